@@ -1,0 +1,46 @@
+// Basic integer types, limits and enum arithmetic shared by the core headers.
+#ifndef VARNIC_CORE_BASE_H
+#define VARNIC_CORE_BASE_H
+
+#include <cstdint>
+
+typedef uint64_t Key;
+typedef uint64_t Bitboard;
+
+// Arithmetic on the small enumerations stays plain integer arithmetic.
+#define ENABLE_BASE_OPERATORS(T)                                                  \
+  inline T operator+(T a, int b) { return T(int(a) + b); }                        \
+  inline T operator-(T a, int b) { return T(int(a) - b); }                        \
+  inline T operator+(T a, T b) { return T(int(a) + int(b)); }                     \
+  inline T& operator+=(T& a, int b) { return a = T(int(a) + b); }                 \
+  inline T& operator-=(T& a, int b) { return a = T(int(a) - b); }                 \
+  inline T& operator++(T& a) { return a = T(int(a) + 1); }                        \
+  inline T& operator--(T& a) { return a = T(int(a) - 1); }                        \
+  inline T operator++(T& a, int) { T r = a; a = T(int(a) + 1); return r; }        \
+  inline T operator--(T& a, int) { T r = a; a = T(int(a) - 1); return r; }
+
+#define ENABLE_FULL_OPERATORS(T)                                                  \
+  ENABLE_BASE_OPERATORS(T)                                                        \
+  inline int operator-(T a, T b) { return int(a) - int(b); }                      \
+  inline T operator-(T a) { return T(-int(a)); }                                  \
+  inline T operator*(int a, T b) { return T(a * int(b)); }                        \
+  inline T operator*(T a, int b) { return T(int(a) * b); }                        \
+  inline T operator/(T a, int b) { return T(int(a) / b); }                        \
+  inline T& operator*=(T& a, int b) { return a = T(int(a) * b); }                 \
+  inline T& operator/=(T& a, int b) { return a = T(int(a) / b); }                 \
+  inline T& operator+=(T& a, T b) { return a = T(int(a) + int(b)); }              \
+  inline T& operator-=(T& a, T b) { return a = T(int(a) - int(b)); }
+
+// Engine-wide limits.
+const int PLY_MAX = 100;
+const int PLY_MAX_PLUS_2 = 102;
+const int KILLER_MAX = 2;
+const int MaxGameLength = 220;
+const int MAX_THREADS = 8;
+const int ACTIVE_SPLIT_POINTS_MAX = 8;
+
+// True while the current game is Chess960; set at the start of every search
+// from the UCI_Chess960 option, read by move output and the evaluation.
+extern bool Chess960;
+
+#endif
