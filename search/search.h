@@ -1,0 +1,36 @@
+// Search entry points: think() runs one "go", SearchStack is the per-ply record.
+#ifndef VARNIC_SEARCH_SEARCH_H
+#define VARNIC_SEARCH_SEARCH_H
+
+#include <cstdint>
+
+#include "core/types.h"
+#include "search/thread.h"
+
+class Position;
+
+// One record per ply of one thread's search.
+struct SearchStack {
+  Move pv[PLY_MAX_PLUS_2];
+  Move currentMove;
+  Move mateKiller;
+  Move threatMove;
+  Move killers[KILLER_MAX];
+  Depth reduction;
+  Value eval;
+
+  void init(int ply);
+  void initKillers();
+};
+
+// Fills the reduction, futility and move-count tables; called once at start-up.
+void init_search();
+
+// Runs one search for "go" (and the benchmark). time and increment are indexed by
+// colour, searchMoves ends with MOVE_NONE (empty: all moves). Returns false if
+// "quit" (or end of input) arrived while searching.
+bool think(const Position& pos, bool infinite, bool ponder, int side_to_move,
+           const int time[], const int increment[], int movesToGo, int maxDepth,
+           int maxNodes, int maxTime, const Move searchMoves[]);
+
+#endif
