@@ -1,0 +1,62 @@
+// Static evaluation: the driver, the user weights and the per-thread caches.
+#ifndef VARNIC_EVAL_EVALUATE_H
+#define VARNIC_EVAL_EVALUATE_H
+
+#include <string>
+
+#include "core/types.h"
+
+class Position;
+class MaterialInfo;
+class PawnInfo;
+
+// Everything the evaluation learns on the way, kept for the search (futility
+// margins, mate threats) and for the terms that build on each other.
+struct EvalInfo {
+  Score value;                       // running evaluation, White minus Black
+  MaterialInfo* mi;
+  PawnInfo* pi;
+  Bitboard attackedBy[2][8];         // [c][0] is the union of all of c's attacks
+  Bitboard kingZone[2];              // [c] the zone around the enemy king c aims at
+  int kingAttackersCount[2];
+  int kingAttackersWeight[2];
+  int kingAdjacentZoneAttacksCount[2];
+  Move mateThreat[2];
+  Score mobility;                    // White's mobility minus Black's
+  Value futilityMargin[2];           // king-danger penalty charged to c's king
+
+  Bitboard attacked_by(Color c) const { return attackedBy[c][0]; }
+  Bitboard attacked_by(Color c, PieceType pt) const { return attackedBy[c][pt]; }
+};
+
+// Static evaluation from the side to move's point of view, using the caches of
+// thread threadID (created by init_eval).
+Value evaluate(const Position& pos, EvalInfo& ei, int threadID);
+
+// Creates the pawn and material caches of threads 0 .. threads-1 and destroys
+// the others; existing caches keep their contents.
+void init_eval(int threads);
+
+// Destroys every cache (program exit).
+void quit_eval();
+
+// Recomputes the weights from the options; us is the side to move at the root.
+void read_weights(Color us);
+
+// True when the board holds only kings and pawns.
+bool is_pure_pawn_eg(const Position& pos);
+
+// True when each side has exactly one non-pawn piece and the two are both minor
+// pieces, both rooks or both queens.
+bool is_single_same_piece_eg(const Position& pos);
+
+// Blends the two halves of v by the game phase, scaling the endgame half by the
+// factor of the side it favours, and rounds to the evaluation grain (toward
+// minus infinity). The result is from White's point of view.
+Value scale_by_game_phase(const Score& v, Phase ph, const ScaleFactor sf[2]);
+
+// The "eval" command's three lines (incremental mg/eg and the full evaluation of
+// thread 0), each ending in a newline.
+std::string eval_report(const Position& pos);
+
+#endif
