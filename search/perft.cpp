@@ -1,0 +1,3 @@
+#include "search/perft.h"
+
+int64_t perft(Position&, Depth) { return 0; }
