@@ -1,0 +1,3 @@
+#include "frontend/benchmark.h"
+
+void benchmark(const std::string&) {}

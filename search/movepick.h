@@ -1,0 +1,63 @@
+// The staged move picker: hands out the moves of one node one at a time, best
+// guesses first, generating each kind of move only when the node gets that far.
+#ifndef VARNIC_SEARCH_MOVEPICK_H
+#define VARNIC_SEARCH_MOVEPICK_H
+
+#include "core/types.h"
+#include "movegen/movegen.h"
+
+class History;
+class Position;
+struct SearchStack;
+
+enum MovegenPhase {
+  PH_TT_MOVES,       // transposition-table move and mate killer
+  PH_GOOD_CAPTURES,  // captures and queen promotions passing the exchange threshold
+  PH_KILLERS,        // the two killer moves
+  PH_NONCAPTURES,    // quiet moves by history
+  PH_BAD_CAPTURES,   // captures deferred as losing
+  PH_EVASIONS,       // all evasions when in check
+  PH_QCAPTURES,      // quiescence captures
+  PH_QCHECKS,        // quiet checks at the first quiescence ply
+  PH_STOP
+};
+
+// Every move returned is legal and none is returned twice. A picker belongs to
+// one node; at a split point the threads share it under the split point's lock.
+class MovePicker {
+public:
+  // ss is the node's search-stack record (null in the quiescence search and in
+  // perft); beta decides with ss->eval whether slightly losing captures stay early.
+  MovePicker(const Position& p, Move ttm, Depth d, const History& h,
+             const SearchStack* ss = nullptr, Value beta = -VALUE_INFINITE);
+  MovePicker(const MovePicker&) = delete;
+  MovePicker& operator=(const MovePicker&) = delete;
+
+  // The next move, MOVE_NONE when the node has no more (and from then on).
+  Move get_next_move();
+  // Evasions generated so far; 0 while the picker is still at its table moves.
+  int number_of_evasions() const;
+
+private:
+  void go_next_phase();
+  void score_captures();
+  void score_noncaptures();
+  void score_evasions();
+  MoveStack* pick_best(MoveStack* begin, MoveStack* end);
+
+  const Position& pos;
+  const History& H;
+  MoveStack ttMoves[2];
+  MoveStack killers[2];
+  int badCaptureThreshold;
+  int phase;
+  const unsigned char* phasePtr;
+  MoveStack *curMove, *lastMove, *lastGoodNonCapture, *lastBadCapture;
+  Bitboard pinned;
+  // One slot more than a list can fill, for the quiet-move sort sentinel.
+  MoveStack moves[MAX_MOVES + 1];
+  // Losing captures come from one capture list, so they never outnumber it.
+  MoveStack badCaptures[MAX_MOVES];
+};
+
+#endif

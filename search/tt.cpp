@@ -1,0 +1,130 @@
+#include "search/tt.h"
+
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <new>
+
+#include <cstdlib>
+#include "search/prefetch.h"
+
+TranspositionTable TT;
+
+void prefetch_tt(Key key) { TT.prefetch(key); }
+
+TranspositionTable::TranspositionTable() : writes(0), size(0), entries(nullptr), generation(0) {
+  std::memset(pad_before, 0, sizeof(pad_before));
+  std::memset(pad_after, 0, sizeof(pad_after));
+}
+
+TranspositionTable::~TranspositionTable() { delete[] entries; }
+
+void TranspositionTable::set_size(size_t mbSize) {
+  static_assert(sizeof(TTCluster) == 64, "a cluster must fill one cache line");
+
+  uint64_t bytes = uint64_t(mbSize) << 20;
+  uint64_t newSize = 1024;
+  while (2 * newSize * sizeof(TTCluster) <= bytes)
+    newSize *= 2;
+
+  if (newSize == size)
+    return;
+
+  delete[] entries;
+  entries = nullptr;
+  size = 0;
+  // The aligned form of new keeps every cluster on a cache-line boundary; a
+  // count the address space cannot hold fails like any other allocation.
+  if (newSize <= uint64_t(SIZE_MAX / sizeof(TTCluster)))
+    entries = new (std::nothrow) TTCluster[size_t(newSize)];
+  if (!entries) {
+    std::cerr << "Failed to allocate " << mbSize << " MB for transposition table." << std::endl;
+    std::exit(EXIT_FAILURE);
+  }
+  size = size_t(newSize);
+  clear();
+}
+
+void TranspositionTable::clear() {
+  const TTEntry empty;
+  for (size_t i = 0; i < size; i++)
+    for (int j = 0; j < ClusterSize; j++)
+      entries[i].data[j] = empty;
+}
+
+TTEntry* TranspositionTable::first_entry(Key posKey) const {
+  return entries[uint32_t(posKey) & (size - 1)].data;
+}
+
+void TranspositionTable::store(Key posKey, Value v, ValueType t, Depth d, Move m) {
+  if (!entries)
+    return;
+
+  uint32_t posKey32 = uint32_t(posKey >> 32);
+  TTEntry* tte = first_entry(posKey);
+  TTEntry* replace = tte;
+
+  for (int i = 0; i < ClusterSize; i++, tte++) {
+    uint32_t k = tte->key();
+    if (k == 0 || k == posKey32) {
+      // A static-evaluation lower bound never overwrites what we know already.
+      if (k == posKey32 && t == VALUE_TYPE_EV_LO)
+        return;
+      if (m == MOVE_NONE)
+        m = tte->move();
+      *tte = TTEntry(posKey32, v, t, d, m, generation);
+      return;
+    }
+    if (i == 0)
+      continue;
+
+    int c1 = replace->generation() == generation ? 2 : 0;
+    int c2 = tte->generation() == generation ? -2 : 0;
+    int c3 = tte->depth() < replace->depth() ? 1 : 0;
+    if (c1 + c2 + c3 > 0)
+      replace = tte;
+  }
+  *replace = TTEntry(posKey32, v, t, d, m, generation);
+  writes.store(writes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+const TTEntry* TranspositionTable::retrieve(Key posKey) const {
+  if (!entries)
+    return nullptr;
+
+  uint32_t posKey32 = uint32_t(posKey >> 32);
+  const TTEntry* tte = first_entry(posKey);
+  for (int i = 0; i < ClusterSize; i++, tte++)
+    if (tte->key() == posKey32)
+      return tte;
+  return nullptr;
+}
+
+void TranspositionTable::prefetch(Key posKey) const {
+  if (!entries)
+    return;
+  const char* addr = reinterpret_cast<const char*>(first_entry(posKey));
+#if defined(__GNUC__)
+  __builtin_prefetch(addr, 0, 0);
+  __builtin_prefetch(addr + 64, 0, 0);
+#else
+  (void)addr;
+#endif
+}
+
+void TranspositionTable::new_search() {
+  generation++;
+  writes.store(0, std::memory_order_relaxed);
+}
+
+void TranspositionTable::insert_pv(const Position&, Move[]) {}
+
+void TranspositionTable::extract_pv(const Position&, Move pv[], const int) { (void)pv; }
+
+int TranspositionTable::full() const {
+  if (size == 0)
+    return 0;
+  double N = double(size) * ClusterSize;
+  double W = double(writes.load(std::memory_order_relaxed));
+  return int(1000 * (1 - std::exp(W * std::log(1.0 - 1.0 / N))));
+}

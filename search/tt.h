@@ -1,0 +1,124 @@
+// The shared transposition table: what every search thread learnt about a
+// position (bound, depth, best move), addressed by the Zobrist key.
+#ifndef VARNIC_SEARCH_TT_H
+#define VARNIC_SEARCH_TT_H
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/types.h"
+
+class Position;
+
+// One stored position. Threads read and rewrite slots without a lock, so every
+// field is a relaxed atomic: a reader may see fields of two different stores
+// (callers validate moves), but never a data race.
+class TTEntry {
+public:
+  TTEntry() : key_(0), data(0), value_(0), depth_(0) {}
+  TTEntry(uint32_t k, Value v, ValueType t, Depth d, Move m, int generation)
+      : key_(k),
+        data((uint32_t(m) & 0x1FFFF) | (uint32_t(t) << 19) | (uint32_t(generation) << 23)),
+        value_(int16_t(v)), depth_(int16_t(d)) {}
+  TTEntry(const TTEntry& e) : key_(e.key()), data(e.raw_data()), value_(e.value_raw()), depth_(e.depth_raw()) {}
+  TTEntry& operator=(const TTEntry& e) {
+    key_.store(e.key(), std::memory_order_relaxed);
+    data.store(e.raw_data(), std::memory_order_relaxed);
+    value_.store(e.value_raw(), std::memory_order_relaxed);
+    depth_.store(e.depth_raw(), std::memory_order_relaxed);
+    return *this;
+  }
+
+  uint32_t key() const { return key_.load(std::memory_order_relaxed); }
+  Move move() const { return Move(raw_data() & 0x1FFFF); }
+  ValueType type() const { return ValueType((raw_data() >> 19) & 0xF); }
+  int generation() const { return int(raw_data() >> 23); }
+  Value value() const { return Value(value_raw()); }
+  Depth depth() const { return Depth(depth_raw()); }
+
+private:
+  uint32_t raw_data() const { return data.load(std::memory_order_relaxed); }
+  int16_t value_raw() const { return value_.load(std::memory_order_relaxed); }
+  int16_t depth_raw() const { return depth_.load(std::memory_order_relaxed); }
+
+  std::atomic<uint32_t> key_;  // high 32 bits of the position key, 0 = empty
+  std::atomic<uint32_t> data;  // move (bits 0-16), type (19-22), generation (23-30)
+  std::atomic<int16_t> value_;
+  std::atomic<int16_t> depth_;
+};
+
+const int ClusterSize = 5;
+
+// One probe touches one cache line: five entries and four bytes of padding.
+struct alignas(64) TTCluster {
+  TTEntry data[ClusterSize];
+  char cache_line_padding[4];
+};
+
+class TranspositionTable {
+public:
+  TranspositionTable();
+  ~TranspositionTable();
+  TranspositionTable(const TranspositionTable&) = delete;
+  TranspositionTable& operator=(const TranspositionTable&) = delete;
+
+  // Resizes to the largest power-of-two cluster count (at least 1024) that fits
+  // in mbSize megabytes and clears the table; same size again keeps the contents.
+  // Allocation failure ends the process with the failure exit.
+  void set_size(size_t mbSize);
+  // Empties every slot.
+  void clear();
+  // Stores one result; v must already be converted with value_to_tt.
+  void store(Key posKey, Value v, ValueType t, Depth d, Move m);
+  // The entry of posKey's position, or null when it is not in the table.
+  const TTEntry* retrieve(Key posKey) const;
+  // Cache hint for the cluster of posKey (and the line after it).
+  void prefetch(Key posKey) const;
+  // Starts a new age: entries of earlier searches become the first to go.
+  void new_search();
+  // Makes sure each move of pv (ending in MOVE_NONE) is the stored move of its position.
+  void insert_pv(const Position& pos, Move pv[]);
+  // Lengthens pv (ending in MOVE_NONE) with legal table moves, up to pvSize plies;
+  // pv must hold pvSize + 1 moves.
+  void extract_pv(const Position& pos, Move pv[], const int pvSize);
+  // Estimated fill of the table in per mille.
+  int full() const;
+
+  // Number of clusters (0 before the first set_size).
+  size_t cluster_count() const { return size; }
+  uint8_t current_generation() const { return generation; }
+
+private:
+  TTEntry* first_entry(Key posKey) const;
+
+  char pad_before[60];
+  // Evictions since new_search; bumped by every thread, a lost increment only
+  // lowers the fill estimate.
+  std::atomic<uint32_t> writes;
+  char pad_after[64];
+  size_t size;
+  TTCluster* entries;
+  uint8_t generation;
+};
+
+extern TranspositionTable TT;
+
+// Mate scores are stored relative to the stored position, not the root.
+inline Value value_to_tt(Value v, int ply) {
+  if (v >= VALUE_MATE - 100)
+    return v + ply;
+  if (v <= -VALUE_MATE + 100)
+    return v - ply;
+  return v;
+}
+
+inline Value value_from_tt(Value v, int ply) {
+  if (v >= VALUE_MATE - 100)
+    return v - ply;
+  if (v <= -VALUE_MATE + 100)
+    return v + ply;
+  return v;
+}
+
+#endif
