@@ -1,0 +1,213 @@
+#include "frontend/misc.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include <sys/select.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "core/base.h"
+
+namespace {
+
+const std::string AppName = "Varnic";
+const std::string EngineVersion = "1.0 beta";
+const std::string AppTag = "";
+const std::string Authors = "the Varnic developers";
+
+#if defined(IS_64BIT)
+const std::string BuildSuffix = " 64bit";
+#else
+const std::string BuildSuffix = "";
+#endif
+
+// Version from the compiler's date ("Mmm dd yyyy"): yymmdd.
+std::string date_version(const std::string& date) {
+  const std::string months = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec";
+  size_t pos = months.find(date.substr(0, 3));
+  int month = pos == std::string::npos ? 1 : int(pos / 4) + 1;
+  int day = std::atoi(date.substr(4, 2).c_str());
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%s%02d%02d", date.substr(date.size() - 2).c_str(), month, day);
+  return buf;
+}
+
+// Standard input. Bytes read but not yet handed out wait in Pending, so the poll
+// must look there before asking the system.
+std::string Pending;
+size_t Scanned = 0;          // Pending[0, Scanned) holds no '\n'
+bool InputEnded = false;
+bool Discarding = false;     // dropping the tail of an overlong line
+
+// A line this long is cut: the engine keeps its memory bounded whatever arrives.
+const size_t MaxLineLength = size_t(8) << 20;
+
+// One read() into Pending. Returns false at end of input or on an error.
+bool read_some() {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n > 0) {
+      Pending.append(buf, size_t(n));
+      return true;
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    InputEnded = true;
+    return false;
+  }
+}
+
+// Drops the rest of a cut overlong line once its '\n' has arrived.
+void drop_discarded_tail() {
+  if (!Discarding)
+    return;
+  size_t nl = Pending.find('\n');
+  if (nl == std::string::npos)
+    Pending.clear();
+  else {
+    Pending.erase(0, nl + 1);
+    Discarding = false;
+  }
+  Scanned = 0;
+}
+
+// True if take_line would succeed.
+bool line_waiting() {
+  drop_discarded_tail();
+  if (Discarding)
+    return InputEnded;
+  if (Pending.find('\n', Scanned) != std::string::npos || Pending.size() >= MaxLineLength)
+    return true;
+  Scanned = Pending.size();
+  return InputEnded;
+}
+
+// Moves a complete line (or the cut head of an overlong one, or the last bytes
+// before the end of input) from Pending into line. False if none is there yet.
+bool take_line(std::string& line) {
+  if (!line_waiting())
+    return false;
+  if (Discarding || (InputEnded && Pending.empty()))
+    return false;
+
+  size_t nl = Pending.find('\n', Scanned);
+  if (nl != std::string::npos && nl <= MaxLineLength) {
+    line.assign(Pending, 0, nl);
+    Pending.erase(0, nl + 1);
+  } else if (Pending.size() >= MaxLineLength) {
+    line.assign(Pending, 0, MaxLineLength);
+    Pending.erase(0, MaxLineLength);
+    Discarding = true;
+  } else {
+    // End of input after a last line without its '\n'.
+    line.swap(Pending);
+    Pending.clear();
+  }
+  Scanned = 0;
+  return true;
+}
+
+void print_hit_rate(std::ostream& out) {
+  uint64_t total = dbg_cnt0 ? dbg_cnt0 : 1;
+  out << "Total " << dbg_cnt0 << " Hit " << dbg_cnt1 << " hit rate (%) "
+      << (dbg_cnt1 * 100 / total) << std::endl;
+}
+
+void print_mean(std::ostream& out) {
+  uint64_t total = dbg_cnt0 ? dbg_cnt0 : 1;
+  // The sum is kept in two's complement, so read it back signed.
+  out << "Total " << dbg_cnt0 << " Mean "
+      << float(double(int64_t(dbg_cnt1)) / double(total)) << std::endl;
+}
+
+} // namespace
+
+const std::string engine_name() {
+  if (!EngineVersion.empty())
+    return AppName + " " + EngineVersion + BuildSuffix;
+  return AppName + " " + AppTag + " " + date_version(__DATE__) + BuildSuffix;
+}
+
+const std::string& engine_authors() { return Authors; }
+
+int get_system_time() {
+  struct timeval t;
+  gettimeofday(&t, nullptr);
+  long long ms = (long long)t.tv_sec * 1000 + t.tv_usec / 1000;
+  return int(uint32_t(uint64_t(ms)));
+}
+
+int cpu_count() {
+  long n = sysconf(_SC_NPROCESSORS_ONLN);
+  if (n < 1)
+    return 1;
+  return n > 7 ? MAX_THREADS : int(n);
+}
+
+bool read_input_line(std::string& line) {
+  for (;;) {
+    if (take_line(line))
+      return true;
+    if (InputEnded)
+      return false;
+    read_some();
+  }
+}
+
+int Bioskey() {
+  if (line_waiting())
+    return 1;
+
+  fd_set readfds;
+  FD_ZERO(&readfds);
+  FD_SET(STDIN_FILENO, &readfds);
+  struct timeval timeout = { 0, 0 };
+  if (select(16, &readfds, nullptr, nullptr, &timeout) <= 0 || !FD_ISSET(STDIN_FILENO, &readfds))
+    return 0;
+
+  // Readable, so this read returns at once: with data, or with the end of input.
+  read_some();
+  return line_waiting() ? 1 : 0;
+}
+
+uint64_t dbg_cnt0 = 0;
+uint64_t dbg_cnt1 = 0;
+bool dbg_show_hit_rate = false;
+bool dbg_show_mean = false;
+
+void dbg_hit_on(bool b) {
+  dbg_cnt0++;
+  if (b)
+    dbg_cnt1++;
+  dbg_show_hit_rate = true;
+}
+
+void dbg_hit_on_c(bool c, bool b) {
+  if (c)
+    dbg_hit_on(b);
+}
+
+void dbg_before() {
+  dbg_cnt0++;
+  dbg_show_hit_rate = true;
+}
+
+void dbg_after() {
+  dbg_cnt1++;
+  dbg_show_hit_rate = true;
+}
+
+void dbg_mean_of(int v) {
+  dbg_cnt0++;
+  dbg_cnt1 += uint64_t(int64_t(v));
+  dbg_show_mean = true;
+}
+
+void dbg_print_hit_rate() { print_hit_rate(std::cout); }
+void dbg_print_hit_rate(std::ostream& out) { print_hit_rate(out); }
+void dbg_print_mean() { print_mean(std::cout); }
+void dbg_print_mean(std::ostream& out) { print_mean(out); }
