@@ -1,0 +1,71 @@
+// Material cache: phase, imbalance, default scale factors, space weight and the
+// specialised endgame functions of each material configuration.
+#ifndef VARNIC_EVAL_MATERIAL_H
+#define VARNIC_EVAL_MATERIAL_H
+
+#include <cstdint>
+
+#include "core/types.h"
+#include "eval/endgame.h"
+
+class Position;
+
+// One cache entry. The endgame function pointers are not owned.
+class MaterialInfo {
+  friend class MaterialInfoTable;
+
+ public:
+  Score material_value() const { return make_score(value, value); }
+  int space_weight() const { return spaceWeight; }
+  Phase game_phase() const { return gamePhase; }
+  bool specialized_eval_exists() const { return evaluationFunction != nullptr; }
+  Value evaluate(const Position& pos) const { return evaluationFunction->apply(pos); }
+  inline ScaleFactor scale_factor(const Position& pos, Color c) const;
+  void clear();
+
+  // Read-only views of the stored selection, for diagnostics and tests.
+  ScaleFactor default_scale_factor(Color c) const { return ScaleFactor(factor[c]); }
+  const EndgameEvaluationFunctionBase* evaluation_function() const { return evaluationFunction; }
+  const EndgameScalingFunctionBase* scaling_function(Color c) const { return scalingFunction[c]; }
+
+ private:
+  Key key;
+  int16_t value;
+  uint8_t factor[2];
+  EndgameEvaluationFunctionBase* evaluationFunction;
+  EndgameScalingFunctionBase* scalingFunction[2];
+  int spaceWeight;
+  Phase gamePhase;
+};
+
+// A specialised scaling function has the first say; "no opinion" falls back to the default.
+inline ScaleFactor MaterialInfo::scale_factor(const Position& pos, Color c) const {
+  if (scalingFunction[c]) {
+    ScaleFactor sf = scalingFunction[c]->apply(pos);
+    if (sf != SCALE_FACTOR_NONE)
+      return sf;
+  }
+  return ScaleFactor(factor[c]);
+}
+
+// One table per search thread; each has its own endgame registry.
+class MaterialInfoTable {
+ public:
+  explicit MaterialInfoTable(unsigned numOfEntries);
+  ~MaterialInfoTable();
+  MaterialInfoTable(const MaterialInfoTable&) = delete;
+  MaterialInfoTable& operator=(const MaterialInfoTable&) = delete;
+
+  // The entry for pos's material, computed on a miss; valid until the next call.
+  MaterialInfo* get_material_info(const Position& pos);
+
+  // 0 (endgame) .. 128 (middle game) from the non-pawn material of both sides.
+  static Phase game_phase(const Position& pos);
+
+ private:
+  unsigned size;
+  MaterialInfo* entries;
+  EndgameFunctions* funcs;
+};
+
+#endif
