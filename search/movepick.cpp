@@ -4,7 +4,8 @@
 
 MovePicker::MovePicker(const Position& p, Move ttm, Depth, const History& h, const SearchStack*, Value)
     : pos(p), H(h), badCaptureThreshold(0), phase(PH_STOP), phasePtr(nullptr),
-      curMove(moves), lastMove(moves), lastGoodNonCapture(moves), lastBadCapture(badCaptures), pinned(0) {
+      curMove(moves), lastMove(moves), lastGoodNonCapture(moves), lastBadCapture(badCaptures), pinned(0),
+      evasionCount(0) {
   ttMoves[0].move = ttm;
 }
 

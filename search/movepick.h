@@ -43,7 +43,7 @@ private:
   void score_captures();
   void score_noncaptures();
   void score_evasions();
-  MoveStack* pick_best(MoveStack* begin, MoveStack* end);
+  MoveStack pick_best(MoveStack* cur, MoveStack* last);
 
   const Position& pos;
   const History& H;
@@ -51,13 +51,14 @@ private:
   MoveStack killers[2];
   int badCaptureThreshold;
   int phase;
-  const unsigned char* phasePtr;
+  const unsigned char* phasePtr;  // next stage to enter
   MoveStack *curMove, *lastMove, *lastGoodNonCapture, *lastBadCapture;
   Bitboard pinned;
   // One slot more than a list can fill, for the quiet-move sort sentinel.
   MoveStack moves[MAX_MOVES + 1];
   // Losing captures come from one capture list, so they never outnumber it.
   MoveStack badCaptures[MAX_MOVES];
+  int evasionCount;
 };
 
 #endif
