@@ -5,7 +5,9 @@
 #include <iostream>
 #include <new>
 
-#include <cstdlib>
+#include "frontend/application.h"
+#include "movegen/movegen.h"
+#include "position/position.h"
 #include "search/prefetch.h"
 
 TranspositionTable TT;
@@ -39,7 +41,7 @@ void TranspositionTable::set_size(size_t mbSize) {
     entries = new (std::nothrow) TTCluster[size_t(newSize)];
   if (!entries) {
     std::cerr << "Failed to allocate " << mbSize << " MB for transposition table." << std::endl;
-    std::exit(EXIT_FAILURE);
+    Application::exit_with_failure();
   }
   size = size_t(newSize);
   clear();
@@ -117,9 +119,41 @@ void TranspositionTable::new_search() {
   writes.store(0, std::memory_order_relaxed);
 }
 
-void TranspositionTable::insert_pv(const Position&, Move[]) {}
+void TranspositionTable::insert_pv(const Position& pos, Move pv[]) {
+  StateInfo st[PLY_MAX_PLUS_2];
+  Position p(pos);
 
-void TranspositionTable::extract_pv(const Position&, Move pv[], const int) { (void)pv; }
+  for (int i = 0; pv[i] != MOVE_NONE && i < PLY_MAX_PLUS_2 - 1; i++) {
+    const TTEntry* tte = retrieve(p.get_key());
+    if (!tte || tte->move() != pv[i])
+      store(p.get_key(), VALUE_NONE, VALUE_TYPE_NONE, Depth(-127 * OnePly), pv[i]);
+    p.do_move(pv[i], st[i]);
+  }
+}
+
+void TranspositionTable::extract_pv(const Position& pos, Move pv[], const int pvSize) {
+  StateInfo st[PLY_MAX_PLUS_2];
+  Position p(pos);
+  const int maxPly = pvSize < PLY_MAX_PLUS_2 - 1 ? pvSize : PLY_MAX_PLUS_2 - 1;
+  int ply = 0;
+
+  // Replay the known part of the variation.
+  while (pv[ply] != MOVE_NONE && ply < maxPly) {
+    p.do_move(pv[ply], st[ply]);
+    ply++;
+  }
+
+  const TTEntry* tte;
+  while ((tte = retrieve(p.get_key())) != nullptr && ply < maxPly) {
+    Move m = tte->move();
+    if (m == MOVE_NONE || !move_is_legal(p, m) || (ply > 1 && p.is_draw()))
+      break;
+    pv[ply] = m;
+    p.do_move(m, st[ply]);
+    ply++;
+  }
+  pv[ply] = MOVE_NONE;
+}
 
 int TranspositionTable::full() const {
   if (size == 0)
