@@ -1,6 +1,10 @@
 // Endgame registry and the bodies of the specialised endgame functions.
 #include "eval/endgame.h"
 
+#include <cctype>
+
+#include "position/position.h"
+
 // Placeholder bodies: an evaluation function answers a draw, a scaling function
 // has no opinion, so the default scale factor applies.
 #define VARNIC_PLACEHOLDER_EVAL(E) \
@@ -29,6 +33,7 @@ VARNIC_PLACEHOLDER_SCALE(KBPKN)
 VARNIC_PLACEHOLDER_SCALE(KNPK)
 VARNIC_PLACEHOLDER_SCALE(KPKP)
 
+// Functions found by exact material. The specialised endgames register here.
 EndgameFunctions::EndgameFunctions() {}
 
 EndgameFunctions::~EndgameFunctions() {
@@ -38,7 +43,20 @@ EndgameFunctions::~EndgameFunctions() {
     delete e.second;
 }
 
-Key EndgameFunctions::buildKey(const std::string&) { return 0; }
+// Puts the pieces of the code on the eighth rank, white first, and reads the
+// material key; only the piece counts matter, not the arrangement.
+Key EndgameFunctions::buildKey(const std::string& keyCode) {
+  std::string fen;
+  bool upcase = false;
+  for (char c : keyCode) {
+    if (c == 'K')
+      upcase = !upcase;
+    fen += char(upcase ? std::toupper((unsigned char)c) : std::tolower((unsigned char)c));
+  }
+  fen += std::to_string(8 - int(keyCode.length()));
+  fen += "/8/8/8/8/8/8/8 w -";
+  return Position(fen).get_material_key();
+}
 
 std::string EndgameFunctions::swapColors(const std::string& keyCode) {
   std::string::size_type idx = keyCode.find('K', 1);
