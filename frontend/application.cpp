@@ -4,14 +4,42 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/bitboard.h"
+#include "core/direction.h"
+#include "core/mersenne.h"
+#include "eval/bitbase.h"
+#include "eval/evaluate.h"
 #include "frontend/misc.h"
 #include "frontend/ucioption.h"
+#include "position/position.h"
+#include "search/search.h"
+#include "search/thread.h"
 
+// Each step relies on the ones before it: the tables on the directions, the
+// Zobrist keys on the freshly seeded generator, the piece-square tables on the
+// "Randomness" option.
 Application::Application() {
+  init_mersenne();
+  init_direction_table();
+  init_bitboards();
   init_uci_options();
+  Position::init_zobrist();
+  Position::init_piece_square_tables();
+  init_eval(1);
+  init_bitbases();
+  init_search();
+  init_threads();
+
+  // The keys are drawn; what the generator gives from here on (book choices)
+  // depends on the time of start.
+  int t = get_system_time() % 10000;
+  for (int i = t < 0 ? -t : t; i > 0; i--)
+    genrand_int32();
 }
 
 Application::~Application() {
+  exit_threads();
+  quit_eval();
 }
 
 void Application::initialize() {

@@ -4,16 +4,19 @@
 #include <string>
 
 #include "frontend/application.h"
+#include "frontend/benchmark.h"
 #include "frontend/misc.h"
 #include "frontend/uci.h"
 
 int main(int argc, char* argv[]) {
-  // No buffering, so every reply reaches the interface at once.
+  // No buffering on either side: every reply reaches the interface at once, and the
+  // search's input poll sees exactly what has arrived.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stdin, nullptr, _IONBF, 0);
   std::cout.rdbuf()->pubsetbuf(nullptr, 0);
   std::cin.rdbuf()->pubsetbuf(nullptr, 0);
 
+  // Before the arguments are looked at, so the benchmark runs on a ready engine.
   Application::initialize();
 
   if (argc < 2) {
@@ -21,6 +24,24 @@ int main(int argc, char* argv[]) {
     uci_main_loop();
     return 0;
   }
-  (void)argv;
+
+  if (std::string(argv[1]) != "bench" || argc < 4 || argc > 8) {
+    std::cout << "Usage: varnic bench <hash size> <threads> "
+              << "[time = 60s] [fen positions file = default] "
+              << "[time, depth, perft or node limited = time] "
+              << "[timing file name = none]" << std::endl;
+    return 0;
+  }
+
+  // Missing trailing fields take their defaults; an absent timing file leaves the
+  // string ending in a blank.
+  const char* defaults[] = { "", "", "60", "default", "time", "" };
+  std::string commandLine;
+  for (int i = 0; i < 6; i++) {
+    if (i > 0)
+      commandLine += " ";
+    commandLine += (2 + i < argc) ? std::string(argv[2 + i]) : std::string(defaults[i]);
+  }
+  benchmark(commandLine);
   return 0;
 }

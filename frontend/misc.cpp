@@ -158,20 +158,27 @@ bool read_input_line(std::string& line) {
   }
 }
 
-int Bioskey() {
-  if (line_waiting())
-    return 1;
+namespace {
 
+bool stdin_readable() {
   fd_set readfds;
   FD_ZERO(&readfds);
   FD_SET(STDIN_FILENO, &readfds);
   struct timeval timeout = { 0, 0 };
-  if (select(16, &readfds, nullptr, nullptr, &timeout) <= 0 || !FD_ISSET(STDIN_FILENO, &readfds))
-    return 0;
+  return select(16, &readfds, nullptr, nullptr, &timeout) > 0 && FD_ISSET(STDIN_FILENO, &readfds);
+}
 
-  // Readable, so this read returns at once: with data, or with the end of input.
-  read_some();
-  return line_waiting() ? 1 : 0;
+} // namespace
+
+int Bioskey() {
+  // While the system says readable, a read returns at once (with data, or with the
+  // end of input); half a line is kept for later and does not count as input.
+  while (!line_waiting()) {
+    if (!stdin_readable())
+      return 0;
+    read_some();
+  }
+  return 1;
 }
 
 uint64_t dbg_cnt0 = 0;

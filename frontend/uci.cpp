@@ -1,14 +1,245 @@
 #include "frontend/uci.h"
 
+#include <cstdint>
 #include <iostream>
+#include <sstream>
 #include <string>
 
+#include "core/types.h"
+#include "eval/evaluate.h"
 #include "frontend/misc.h"
+#include "frontend/ucioption.h"
+#include "movegen/movegen.h"
+#include "position/position.h"
+#include "search/perft.h"
+#include "search/search.h"
 
-void uci_main_loop() {
-  std::string line;
-  while (read_input_line(line)) {
-    if (line == "quit")
+namespace {
+
+const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// Room for every move a "searchmoves" list can name, plus the MOVE_NONE end mark.
+const int MaxSearchMoves = 500;
+
+// Constructed empty; the loop sets it to the start position before the first command.
+Position RootPosition;
+
+// A token quoted in a message: shortened, so one bad token cannot flood the GUI.
+std::string quoted(const std::string& token) {
+  const size_t MaxShown = 64;
+  return "'" + (token.size() > MaxShown ? token.substr(0, MaxShown) + "..." : token) + "'";
+}
+
+// "position [startpos | fen <fen>] [moves <m1> ...]"
+void set_position(std::istringstream& uip) {
+  std::string token;
+  if (!(uip >> token))
+    return;
+
+  if (token == "startpos")
+    RootPosition.from_fen(StartFen);
+  else if (token == "fen") {
+    std::string fen;
+    while (uip >> token && token != "moves")
+      fen += token + " ";
+
+    // A rejected FEN changes nothing, and moves meant for it are not played.
+    Position pos;
+    if (!pos.from_fen(fen)) {
+      std::cout << "info string invalid FEN in position command, position unchanged" << std::endl;
+      return;
+    }
+    RootPosition = pos;
+  }
+
+  if (token != "moves" && !(uip >> token))
+    return;
+  if (token != "moves")
+    return;
+
+  // One record serves every move: detaching after each move copies it into the
+  // position, so the next do_move never reads and writes the same record.
+  StateInfo st;
+  while (uip >> token) {
+    Move m = move_from_string(RootPosition, token);
+    if (m == MOVE_NONE || !move_is_legal(RootPosition, m)) {
+      std::cout << "info string illegal move " << quoted(token)
+                << " in position command, moves from there on ignored" << std::endl;
       break;
+    }
+    RootPosition.do_move(m, st);
+    RootPosition.detach();
+    // Keeps the key history within its MaxGameLength entries.
+    if (RootPosition.rule_50_counter() == 0)
+      RootPosition.reset_game_ply();
   }
 }
+
+// "setoption name <name words> [value <value words>]"
+void set_option(std::istringstream& uip) {
+  std::string token, name, value;
+  if (!(uip >> token) || token != "name")
+    return;
+
+  if (uip >> token) {
+    name = token;
+    while (uip >> token && token != "value")
+      name += " " + token;
+  }
+  if (token == "value" && uip >> token) {
+    value = token;
+    while (uip >> token)
+      value += " " + token;
+    set_option_value(name, value);
+  } else
+    push_button(name);
+}
+
+// Reads one number; a token that is not a number (or does not fit) leaves n alone.
+bool read_number(std::istringstream& uip, int& n) {
+  int v;
+  if (!(uip >> v))
+    return false;
+  n = v;
+  return true;
+}
+
+// "go [limits]": runs the search on the main thread; false if "quit" came meanwhile.
+bool go(std::istringstream& uip) {
+  int time[2] = { 0, 0 }, inc[2] = { 0, 0 };
+  int movesToGo = 0, depth = 0, nodes = 0, moveTime = 0;
+  bool infinite = false, ponder = false;
+  Move searchMoves[MaxSearchMoves];
+  searchMoves[0] = MOVE_NONE;
+
+  std::string token;
+  while (uip >> token) {
+    int* target = nullptr;
+    if (token == "infinite")
+      infinite = true;
+    else if (token == "ponder")
+      ponder = true;
+    else if (token == "wtime")
+      target = &time[WHITE];
+    else if (token == "btime")
+      target = &time[BLACK];
+    else if (token == "winc")
+      target = &inc[WHITE];
+    else if (token == "binc")
+      target = &inc[BLACK];
+    else if (token == "movestogo")
+      target = &movesToGo;
+    else if (token == "depth")
+      target = &depth;
+    else if (token == "nodes")
+      target = &nodes;
+    else if (token == "movetime")
+      target = &moveTime;
+    else if (token == "searchmoves") {
+      // Only legal moves go in, so the search never meets a move of another position.
+      int n = 0;
+      while (uip >> token) {
+        Move m = move_from_string(RootPosition, token);
+        if (m == MOVE_NONE || !move_is_legal(RootPosition, m))
+          std::cout << "info string searchmoves: illegal move " << quoted(token) << " ignored"
+                    << std::endl;
+        else if (n < MaxSearchMoves - 1)
+          searchMoves[n++] = m;
+      }
+      searchMoves[n] = MOVE_NONE;
+    }
+    if (target && !read_number(uip, *target))
+      break;
+  }
+
+  return think(RootPosition, infinite, ponder, RootPosition.side_to_move(), time, inc, movesToGo,
+               depth, nodes, moveTime, searchMoves);
+}
+
+// "perft <depth>": leaf count of the root position, with time and speed.
+void perft(std::istringstream& uip) {
+  int depth;
+  if (!(uip >> depth))
+    return;
+  // The count recurses once per ply; beyond the search's ply limit it would only
+  // run out of stack, never finish.
+  if (depth > PLY_MAX) {
+    std::cout << "info string perft depth " << depth << " is above the limit of " << PLY_MAX
+              << std::endl;
+    return;
+  }
+
+  Position pos(RootPosition);
+  int t = get_system_time();
+  int64_t n = ::perft(pos, Depth(depth) * int(OnePly));
+  int elapsed = get_system_time() - t;
+
+  // Below one millisecond the speed is reckoned over one millisecond.
+  double seconds = (elapsed > 0 ? elapsed : 1) * 0.001;
+  std::cout << "\nNodes " << n << "\nTime (ms) " << elapsed << "\nNodes/second "
+            << int64_t(double(n) / seconds) << std::endl;
+}
+
+void print_keys() {
+  std::ostringstream s;
+  s << std::hex << "key: " << RootPosition.get_key()
+    << "\nmaterial key: " << RootPosition.get_material_key()
+    << "\npawn key: " << RootPosition.get_pawn_key() << "\n";
+  std::cout << s.str() << std::flush;
+}
+
+} // namespace
+
+bool execute_uci_command(const std::string& line) {
+  std::istringstream uip(line);
+  std::string token;
+  if (!(uip >> token))
+    return true;
+
+  if (token == "quit")
+    return false;
+
+  if (token == "go")
+    return go(uip);
+
+  if (token == "uci") {
+    std::cout << "id name " << engine_name() << "\nid author " << engine_authors() << "\n";
+    print_uci_options();
+    std::cout << "uciok" << std::endl;
+  } else if (token == "ucinewgame") {
+    push_button("New Game");
+    Position::init_piece_square_tables();
+    RootPosition.from_fen(StartFen);
+  } else if (token == "isready")
+    std::cout << "readyok" << std::endl;
+  else if (token == "position")
+    set_position(uip);
+  else if (token == "setoption")
+    set_option(uip);
+  else if (token == "d")
+    RootPosition.print(MOVE_NONE);
+  else if (token == "flip") {
+    Position pos(RootPosition);
+    RootPosition.flipped_copy(pos);
+  } else if (token == "eval")
+    std::cout << eval_report(RootPosition) << std::flush;
+  else if (token == "key")
+    print_keys();
+  else if (token == "perft")
+    perft(uip);
+  else
+    std::cout << "Unknown command: " << line << std::endl;
+
+  return true;
+}
+
+void uci_main_loop() {
+  RootPosition.from_fen(StartFen);
+
+  std::string line;
+  // End of input (or a read error) counts as "quit".
+  while (read_input_line(line) && execute_uci_command(line)) {
+  }
+}
+
+const Position& root_position() { return RootPosition; }

@@ -1,0 +1,48 @@
+# Convenience front door to the CMake builds.
+#   make bench   build the 64-bit engine and run its short benchmark
+#   make test    build the 64-bit, 32-bit and sanitizer forms and run every test
+#   make build   build the 64-bit engine only (build/varnic)
+#   make build32 build the 32-bit engine only (build32/varnic)
+# JOBS sets the build and test parallelism (default: all processors).
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE ?= cmake
+GENERATOR ?= Ninja
+
+BUILD := build
+BUILD32 := build32
+BUILD_ASAN := build-asan
+VARNIC32 := $(abspath $(BUILD32))/varnic
+
+.PHONY: all build build32 build-asan bench test test64 test-asan clean
+
+all: build
+
+build:
+	$(CMAKE) -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
+
+build32:
+	$(CMAKE) -S . -B $(BUILD32) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_32BIT=ON
+	$(CMAKE) --build $(BUILD32) -j $(JOBS)
+
+# The 64-bit build knows the 32-bit binary, so the cross-build comparisons run.
+test64: build32
+	$(CMAKE) -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC32_BINARY=$(VARNIC32)
+	$(CMAKE) --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+build-asan:
+	$(CMAKE) -S . -B $(BUILD_ASAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_SANITIZE=ON
+	$(CMAKE) --build $(BUILD_ASAN) -j $(JOBS)
+
+test-asan: build-asan
+	ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
+
+test: test64 test-asan
+
+bench: build
+	./$(BUILD)/varnic bench 16 1 12 default depth
+
+clean:
+	rm -rf $(BUILD) $(BUILD32) $(BUILD_ASAN)

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+#include "frontend/misc.h"
+
+namespace {
+
+TEST(EngineName, CarriesTheBuildSuffix) {
+#if defined(IS_64BIT)
+  EXPECT_EQ(engine_name(), "Varnic 1.0 beta 64bit");
+#else
+  EXPECT_EQ(engine_name(), "Varnic 1.0 beta");
+#endif
+  EXPECT_FALSE(engine_authors().empty());
+}
+
+TEST(SystemTime, CountsMilliseconds) {
+  int t0 = get_system_time();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int elapsed = get_system_time() - t0;
+  EXPECT_GE(elapsed, 49);
+  EXPECT_LT(elapsed, 5000);
+}
+
+TEST(CpuCount, IsBetweenOneAndEight) {
+  int n = cpu_count();
+  EXPECT_GE(n, 1);
+  EXPECT_LE(n, 8);
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  EXPECT_EQ(n, online > 7 ? 8 : int(online));
+}
+
+TEST(DebugCounters, HitRateAndMean) {
+  dbg_cnt0 = dbg_cnt1 = 0;
+  dbg_show_hit_rate = dbg_show_mean = false;
+
+  std::ostringstream empty;
+  dbg_print_hit_rate(empty);  // no division by a zero count
+  EXPECT_EQ(empty.str(), "Total 0 Hit 0 hit rate (%) 0\n");
+
+  dbg_hit_on(true);
+  dbg_hit_on(false);
+  dbg_hit_on(true);
+  dbg_hit_on_c(false, true);  // not counted
+  dbg_hit_on_c(true, false);
+  EXPECT_TRUE(dbg_show_hit_rate);
+  EXPECT_FALSE(dbg_show_mean);
+  std::ostringstream rate;
+  dbg_print_hit_rate(rate);
+  EXPECT_EQ(rate.str(), "Total 4 Hit 2 hit rate (%) 50\n");
+
+  dbg_cnt0 = dbg_cnt1 = 0;
+  dbg_before();
+  dbg_before();
+  dbg_after();
+  std::ostringstream ba;
+  dbg_print_hit_rate(ba);
+  EXPECT_EQ(ba.str(), "Total 2 Hit 1 hit rate (%) 50\n");
+
+  dbg_cnt0 = dbg_cnt1 = 0;
+  dbg_mean_of(3);
+  dbg_mean_of(4);
+  dbg_mean_of(-10);
+  EXPECT_TRUE(dbg_show_mean);
+  std::ostringstream mean;
+  dbg_print_mean(mean);
+  EXPECT_EQ(mean.str(), "Total 3 Mean -1\n");
+
+  dbg_cnt0 = dbg_cnt1 = 0;
+  dbg_mean_of(1);
+  dbg_mean_of(2);
+  dbg_mean_of(2);
+  std::ostringstream third;
+  dbg_print_mean(third);
+  EXPECT_EQ(third.str(), "Total 3 Mean 1.66667\n");
+}
+
+// The standard input functions, on a pipe put in place of descriptor 0. One test,
+// because the end of input is final for the process.
+TEST(StandardInput, LinesPollAndEndOfInput) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  int savedStdin = dup(STDIN_FILENO);
+  ASSERT_EQ(dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
+  close(fds[0]);
+  auto put = [&](const std::string& s) {
+    ASSERT_EQ(write(fds[1], s.data(), s.size()), ssize_t(s.size()));
+  };
+
+  std::string line;
+  EXPECT_EQ(Bioskey(), 0);  // nothing yet
+
+  put("go de");
+  EXPECT_EQ(Bioskey(), 0);  // half a line does not count as waiting input
+  put("pth 3\nisready\n");
+  EXPECT_EQ(Bioskey(), 1);
+  ASSERT_TRUE(read_input_line(line));
+  EXPECT_EQ(line, "go depth 3");
+  EXPECT_EQ(Bioskey(), 1);  // the second line was read with the first, and is seen
+  ASSERT_TRUE(read_input_line(line));
+  EXPECT_EQ(line, "isready");
+  EXPECT_EQ(Bioskey(), 0);
+
+  put(std::string("a\0b\r\n\n\t\n", 8));
+  ASSERT_TRUE(read_input_line(line));
+  EXPECT_EQ(line, std::string("a\0b\r", 4));  // bytes kept as they came
+  ASSERT_TRUE(read_input_line(line));
+  EXPECT_EQ(line, "");
+  ASSERT_TRUE(read_input_line(line));
+  EXPECT_EQ(line, "\t");
+
+  // An endless line is cut at 8 MiB; the rest of it up to its newline is dropped.
+  const size_t cut = size_t(8) << 20;
+  std::thread writer([&] {
+    std::string chunk(1 << 16, 'x');
+    for (size_t sent = 0; sent < cut + (1 << 20); sent += chunk.size())
+      put(chunk);
+    put("tail\nnext\n");
+  });
+  ASSERT_TRUE(read_input_line(line));
+  EXPECT_EQ(line.size(), cut);
+  EXPECT_EQ(line.find_first_not_of('x'), std::string::npos);
+  ASSERT_TRUE(read_input_line(line));
+  EXPECT_EQ(line, "next");
+  writer.join();
+
+  put("last without newline");
+  close(fds[1]);
+  EXPECT_EQ(Bioskey(), 1);
+  ASSERT_TRUE(read_input_line(line));
+  EXPECT_EQ(line, "last without newline");
+  EXPECT_EQ(Bioskey(), 1);  // the end of input is waiting too: the poll must see it
+  EXPECT_FALSE(read_input_line(line));
+  EXPECT_FALSE(read_input_line(line));
+
+  dup2(savedStdin, STDIN_FILENO);
+  close(savedStdin);
+}
+
+} // namespace
