@@ -43,19 +43,28 @@ EndgameFunctions::~EndgameFunctions() {
     delete e.second;
 }
 
-// Puts the pieces of the code on the eighth rank, white first, and reads the
-// material key; only the piece counts matter, not the arrangement.
+// The material key of the code's piece counts, formed as Position forms it: for
+// each colour and type, the material keys of the first n pieces XORed together.
+// (A board set up from the code, all pieces on one rank, is not a position the
+// FEN reader accepts: pawns on the last rank, kings side by side.)
 Key EndgameFunctions::buildKey(const std::string& keyCode) {
-  std::string fen;
-  bool upcase = false;
+  int count[2][8] = {};
+  int side = -1;  // the first 'K' starts White's pieces, the second Black's
   for (char c : keyCode) {
-    if (c == 'K')
-      upcase = !upcase;
-    fen += char(upcase ? std::toupper((unsigned char)c) : std::tolower((unsigned char)c));
+    if (c == 'K') {
+      side++;
+      continue;
+    }
+    PieceType pt = piece_type_from_char(char(std::toupper((unsigned char)c)));
+    if (side >= 0 && side <= 1 && pt >= PAWN && pt <= QUEEN)
+      count[side][pt]++;
   }
-  fen += std::to_string(8 - int(keyCode.length()));
-  fen += "/8/8/8/8/8/8/8 w -";
-  return Position(fen).get_material_key();
+  Key key = 0;
+  for (int c = WHITE; c <= BLACK; c++)
+    for (int pt = PAWN; pt <= QUEEN; pt++)
+      for (int n = 0; n <= count[c][pt] && n < 16; n++)
+        key ^= Position::zobMaterial[c][pt][n];
+  return key;
 }
 
 std::string EndgameFunctions::swapColors(const std::string& keyCode) {
