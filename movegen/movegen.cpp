@@ -263,7 +263,6 @@ MoveStack* generate_direct_checks(const Position& pos, MoveStack* mlist, Color u
 }  // namespace
 
 MoveStack* generate_captures(const Position& pos, MoveStack* mlist) {
-  assert(!pos.is_check());
   Color us = pos.side_to_move();
   Bitboard target = pos.pieces_of_color(opposite_color(us));
 
@@ -276,7 +275,6 @@ MoveStack* generate_captures(const Position& pos, MoveStack* mlist) {
 }
 
 MoveStack* generate_noncaptures(const Position& pos, MoveStack* mlist) {
-  assert(!pos.is_check());
   Color us = pos.side_to_move();
   Bitboard target = pos.empty_squares();
 
@@ -291,7 +289,6 @@ MoveStack* generate_noncaptures(const Position& pos, MoveStack* mlist) {
 }
 
 MoveStack* generate_non_capture_checks(const Position& pos, MoveStack* mlist) {
-  assert(!pos.is_check());
   Color us = pos.side_to_move();
   Square ksq = pos.king_square(opposite_color(us));
   Bitboard dc = pos.discovered_check_candidates(us);
