@@ -1,6 +1,24 @@
 #include "search/search.h"
 
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <string>
+
+#include "eval/evaluate.h"
+#include "frontend/misc.h"
+#include "frontend/ucioption.h"
+#include "movegen/movegen.h"
+#include "position/position.h"
+#include "search/history.h"
+#include "search/movepick.h"
+#include "search/rules.h"
+#include "search/thread.h"
+#include "search/tt.h"
 
 void SearchStack::init(int ply) {
   pv[ply] = pv[ply + 1] = MOVE_NONE;
@@ -15,10 +33,1556 @@ void SearchStack::initKillers() {
     killers[i] = MOVE_NONE;
 }
 
-void init_search() {}
+namespace {
 
-bool think(const Position&, bool, bool, int, const int[], const int[], int, int, int, int,
-           const Move[]) {
-  std::cout << "bestmove (none)" << std::endl;
-  return true;
+// Iterative deepening and time control
+const Depth InitialDepth = OnePly;
+const Value EasyMoveMargin = Value(0x200);
+const int MaxRootMoves = 500;
+
+// Node search
+const Value NullMoveMargin = Value(0x200);
+const Value IIDMargin = Value(0x100);
+const Value SingularExtensionMargin = Value(0x20);
+const Value FutilityMarginQS = Value(0x80);
+const Depth RazorDepth = 4 * OnePly;
+const Depth ThreatDepth = 5 * OnePly;
+const Depth IIDDepthAtPVNodes = 5 * OnePly;
+const Depth IIDDepthAtNonPVNodes = 8 * OnePly;
+const Depth SingularExtensionDepthAtPVNodes = 6 * OnePly;
+const Depth SingularExtensionDepthAtNonPVNodes = 8 * OnePly;
+
+// Search control, written by the main thread.
+bool Quit, PonderSearch, InfiniteSearch, StopOnPonderhit;
+bool AspirationFailLow, FirstRootMove, UseTimeManagement, UseLogFile;
+int SearchStartTime, MaxSearchTime, AbsoluteMaxSearchTime, ExtraSearchTime, ExactMaxTime;
+int MaxNodes, MaxDepth, MultiPV;
+// Read by the split test of every thread.
+std::atomic<int> Iteration(1);
+int NodesSincePoll, NodesBetweenPolls = 30000;
+int ValueByIteration[PLY_MAX_PLUS_2], BestMoveChangesByIteration[PLY_MAX_PLUS_2];
+int AspirationDelta;
+std::ofstream LogFile;
+
+// Set from the "Minimum Split Depth" and "Maximum Number of Threads per Split Point"
+// options at every search; used by the split decision.
+Depth MinimumSplitDepth = 4 * OnePly;
+int MaxThreadsPerSplitPoint = 5;
+
+// The main thread's search stack (the root is record 0).
+SearchStack RootStack[PLY_MAX_PLUS_2];
+
+// Reused by the input poll, so reading a command does not allocate.
+std::string InputLine;
+
+// One root move with what the last searches learnt about it.
+struct RootMove {
+  Move move;
+  Value score;
+  int64_t nodes, cumulativeNodes, ourBeta, theirBeta;
+  Move pv[PLY_MAX_PLUS_2];
+
+  // Lower score, or equal score and no more cut-offs of the opponent.
+  bool operator<(const RootMove& m) const {
+    return score != m.score ? score < m.score : theirBeta <= m.theirBeta;
+  }
+};
+
+class RootMoveList {
+public:
+  void init(Position& pos, const Move searchMoves[]);
+
+  int move_count() const { return count; }
+  Move get_move(int i) const { return moves[i].move; }
+  Value get_move_score(int i) const { return moves[i].score; }
+  void set_move_score(int i, Value v) { moves[i].score = v; }
+  const Move* get_move_pv(int i) const { return moves[i].pv; }
+  int64_t get_move_cumulative_nodes(int i) const { return moves[i].cumulativeNodes; }
+  void set_move_nodes(int i, int64_t n) {
+    moves[i].nodes = n;
+    moves[i].cumulativeNodes += n;
+  }
+  void set_beta_counters(int i, int64_t our, int64_t their) {
+    moves[i].ourBeta = our;
+    moves[i].theirBeta = their;
+  }
+  void set_move_pv(int i, const Move pv[]) {
+    int j;
+    for (j = 0; j < PLY_MAX_PLUS_2 - 1 && pv[j] != MOVE_NONE; j++)
+      moves[i].pv[j] = pv[j];
+    moves[i].pv[j] = MOVE_NONE;
+  }
+  void sort() { sort_multipv(count - 1); }
+  void sort_multipv(int n) {
+    for (int i = 1; i <= n; i++) {
+      RootMove rm = moves[i];
+      int j;
+      for (j = i; j > 0 && moves[j - 1] < rm; j--)
+        moves[j] = moves[j - 1];
+      moves[j] = rm;
+    }
+  }
+
+private:
+  RootMove moves[MaxRootMoves];
+  int count;
+};
+
+RootMoveList Rml;
+
+// One protocol line built in a fixed buffer, so reporting never allocates.
+class Line {
+public:
+  Line() : n(0) {}
+  Line& str(const char* s) {
+    while (*s && n < Size - 2)
+      buf[n++] = *s++;
+    return *this;
+  }
+  Line& num(int64_t v) {
+    char tmp[24];
+    int k = 0;
+    uint64_t u = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+    do {
+      tmp[k++] = char('0' + u % 10);
+      u /= 10;
+    } while (u);
+    if (v < 0)
+      tmp[k++] = '-';
+    while (k > 0 && n < Size - 2)
+      buf[n++] = tmp[--k];
+    return *this;
+  }
+  Line& move(Move m) {
+    char s[8];
+    int k = 0;
+    if (m == MOVE_NONE)
+      return str("(none)");
+    if (m == MOVE_NULL)
+      return str("0000");
+    Square from = move_from(m), to = move_to(m);
+    // The interface speaks king-two-squares castling in ordinary chess.
+    if (!Chess960 && move_is_castle(m)) {
+      Rank r = square_rank(from);
+      to = make_square(to > from ? FILE_G : FILE_C, r);
+    }
+    s[k++] = file_to_char(square_file(from));
+    s[k++] = rank_to_char(square_rank(from));
+    s[k++] = file_to_char(square_file(to));
+    s[k++] = rank_to_char(square_rank(to));
+    if (move_is_promotion(m))
+      s[k++] = piece_type_to_char(move_promotion_piece(m), false);
+    s[k] = '\0';
+    return str(s);
+  }
+  // "cp " and centipawns, or "mate " and moves (negative when mated).
+  Line& value(Value v) {
+    if (std::abs(int(v)) < int(VALUE_MATE) - 200)
+      return str("cp ").num(value_to_centipawns(v));
+    int plies = v > 0 ? int(VALUE_MATE) - int(v) + 1 : -(int(VALUE_MATE) + int(v));
+    return str("mate ").num(plies / 2);
+  }
+  // Each move followed by one blank, at most PLY_MAX of them.
+  Line& pv(const Move pv[]) {
+    for (int j = 0; j < PLY_MAX && pv[j] != MOVE_NONE; j++)
+      move(pv[j]).str(" ");
+    return *this;
+  }
+  void send() {
+    buf[n++] = '\n';
+    std::cout.write(buf, n);
+    std::cout.flush();
+    n = 0;
+  }
+
+private:
+  static const int Size = 2048;
+  char buf[Size];
+  int n;
+};
+
+enum InputCommand { CMD_OTHER, CMD_QUIT, CMD_STOP, CMD_PONDERHIT, CMD_ISREADY };
+
+Value id_loop(const Position& pos, const Move searchMoves[]);
+Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alpha, Value& beta);
+Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply,
+                int threadID);
+Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
+             bool allowNullmove, int threadID, Move excludedMove = MOVE_NONE);
+Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply,
+              int threadID);
+void init_node(SearchStack ss[], int ply, int threadID);
+void init_ss_array(SearchStack ss[]);
+void poll();
+void wait_for_stop_or_ponderhit();
+void print_pv_info(const Position& pos, SearchStack ss[], Value alpha, Value beta, Value value);
+int current_search_time();
+int64_t nps();
+InputCommand read_command();
+void log_pretty_pv(const Position& pos, int time, int depth, int64_t nodes, Value value,
+                   ValueType type, const Move pv[]);
+void log_best_and_ponder_moves(Position& pos, Move bestMove, Move ponderMove);
+
+int clamp_to_int(int64_t v) {
+  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
 }
+
+}  // namespace
+
+bool think(const Position& pos, bool infinite, bool ponder, int side_to_move,
+           const int time[], const int increment[], int movesToGo, int maxDepth,
+           int maxNodes, int maxTime, const Move searchMoves[]) {
+  // Initialize the search control
+  AspirationFailLow = Quit = false;
+  AbortSearch = false;
+  StopOnPonderhit = false;
+  ExtraSearchTime = AbsoluteMaxSearchTime = MaxSearchTime = 0;
+  NodesSincePoll = 0;
+  // Every search starts from its own state: no window width or iteration of an
+  // earlier search carries over.
+  AspirationDelta = 0;
+  Iteration = 1;
+  TM.resetNodeCounters();
+  SearchStartTime = get_system_time();
+  ExactMaxTime = maxTime;
+  MaxDepth = maxDepth;
+  MaxNodes = maxNodes;
+  InfiniteSearch = infinite;
+  PonderSearch = ponder;
+  UseTimeManagement = !ExactMaxTime && !MaxDepth && !MaxNodes && !InfiniteSearch;
+  InputLine.reserve(256);
+
+  // Opening book: the book module answers here once it is part of the engine.
+  if (UseTimeManagement && get_option_value_bool("OwnBook")) {
+    Move bookMove = MOVE_NONE;
+    if (bookMove != MOVE_NONE) {
+      if (PonderSearch)
+        wait_for_stop_or_ponderhit();
+      Line().str("bestmove ").move(bookMove).send();
+      return !Quit;
+    }
+  }
+
+  // Read UCI options
+  button_was_pressed("New Game");
+  TT.set_size(size_t(std::max(get_option_value_int("Hash"), 1)));
+  if (button_was_pressed("Clear Hash"))
+    TT.clear();
+
+  CheckExtension[1] = Depth(get_option_value_int("Check Extension (PV nodes)"));
+  CheckExtension[0] = Depth(get_option_value_int("Check Extension (non-PV nodes)"));
+  SingleEvasionExtension[1] = Depth(get_option_value_int("Single Evasion Extension (PV nodes)"));
+  SingleEvasionExtension[0] = Depth(get_option_value_int("Single Evasion Extension (non-PV nodes)"));
+  PawnPushTo7thExtension[1] = Depth(get_option_value_int("Pawn Push to 7th Extension (PV nodes)"));
+  PawnPushTo7thExtension[0] = Depth(get_option_value_int("Pawn Push to 7th Extension (non-PV nodes)"));
+  PassedPawnExtension[1] = Depth(get_option_value_int("Passed Pawn Extension (PV nodes)"));
+  PassedPawnExtension[0] = Depth(get_option_value_int("Passed Pawn Extension (non-PV nodes)"));
+  PawnEndgameExtension[1] = Depth(get_option_value_int("Pawn Endgame Extension (PV nodes)"));
+  PawnEndgameExtension[0] = Depth(get_option_value_int("Pawn Endgame Extension (non-PV nodes)"));
+  MateThreatExtension[1] = Depth(get_option_value_int("Mate Threat Extension (PV nodes)"));
+  MateThreatExtension[0] = Depth(get_option_value_int("Mate Threat Extension (non-PV nodes)"));
+
+  MinimumSplitDepth = Depth(get_option_value_int("Minimum Split Depth") * int(OnePly));
+  MaxThreadsPerSplitPoint = get_option_value_int("Maximum Number of Threads per Split Point");
+  MultiPV = std::max(get_option_value_int("MultiPV"), 1);
+  Chess960 = get_option_value_bool("UCI_Chess960");
+  UseLogFile = get_option_value_bool("Use Search Log");
+  ZugDetection = get_option_value_bool("Zugzwang detection");
+
+  if (UseLogFile)
+    LogFile.open(get_option_value_string("Search Log Filename").c_str(), std::ios::out | std::ios::app);
+
+  read_weights(pos.side_to_move());
+
+  // Set the number of active threads
+  int newActiveThreads = std::max(1, std::min(get_option_value_int("Threads"), MaxSearchThreadsInUse));
+  if (newActiveThreads != TM.active_threads()) {
+    TM.set_active_threads(newActiveThreads);
+    init_eval(newActiveThreads);
+  }
+
+  // Wake up sleeping threads
+  TM.wake_sleeping_threads();
+
+  // Set thinking time
+  const int us = (side_to_move == BLACK ? BLACK : WHITE);
+  int myTime = time[us];
+  int myIncrement = increment[us];
+
+  if (UseTimeManagement) {
+    // 64-bit arithmetic: huge clocks must not overflow the budget.
+    int64_t t = myTime, inc = myIncrement, mtg = std::max(movesToGo, 0);
+    int64_t maxT, absT;
+    if (mtg == 0) {
+      if (inc > 0) {
+        maxT = t / 30 + inc;
+        absT = std::max(t / 4, inc - 100);
+      } else {
+        maxT = t / 30;
+        absT = t / 8;
+      }
+    } else if (mtg == 1) {
+      maxT = t / 2;
+      absT = (t > 3000 ? t - 500 : 3 * t / 4);
+    } else {
+      maxT = t / std::min(mtg, int64_t(20));
+      absT = std::min(4 * t / mtg, t / 3);
+    }
+
+    if (get_option_value_bool("Ponder"))
+      maxT = std::min(maxT + maxT / 4, absT);
+
+    MaxSearchTime = clamp_to_int(maxT);
+    AbsoluteMaxSearchTime = clamp_to_int(absT);
+  }
+
+  // Set best NodesBetweenPolls interval
+  if (MaxNodes)
+    NodesBetweenPolls = std::min(MaxNodes, 30000);
+  else if (myTime > 0 && myTime < 1000)
+    NodesBetweenPolls = 1000;
+  else if (myTime >= 1000 && myTime < 5000)
+    NodesBetweenPolls = 5000;
+  else
+    NodesBetweenPolls = 30000;
+  // A negative node limit stops at the first chance; it never disables polling.
+  NodesBetweenPolls = std::max(NodesBetweenPolls, 1);
+
+  // Write information to search log file
+  if (UseLogFile)
+    LogFile << "Searching: " << pos.to_fen() << std::endl
+            << "infinite: " << infinite << " ponder: " << ponder << " time: " << myTime
+            << " increment: " << myIncrement << " moves to go: " << movesToGo << std::endl;
+
+  // We're ready to start thinking. Call the iterative deepening loop function
+  id_loop(pos, searchMoves);
+
+  if (UseLogFile)
+    LogFile.close();
+
+  TM.put_threads_to_sleep();
+
+  return !Quit;
+}
+
+namespace {
+
+void init_ss_array(SearchStack ss[]) {
+  for (int i = 0; i < 3; i++) {
+    ss[i].init(i);
+    ss[i].initKillers();
+  }
+}
+
+void RootMoveList::init(Position& pos, const Move searchMoves[]) {
+  MoveStack mlist[MAX_MOVES];
+  bool includeAllMoves = (searchMoves[0] == MOVE_NONE);
+
+  count = 0;
+  MoveStack* last = generate_moves(pos, mlist);
+
+  // searchmoves of which none is legal leave the choice among all legal moves, so
+  // a legal move is played whenever there is one.
+  if (!includeAllMoves) {
+    bool anyIncluded = false;
+    for (MoveStack* cur = mlist; cur != last && !anyIncluded; cur++)
+      for (int k = 0; k < MaxRootMoves && searchMoves[k] != MOVE_NONE; k++)
+        if (searchMoves[k] == cur->move) {
+          anyIncluded = true;
+          break;
+        }
+    includeAllMoves = !anyIncluded;
+  }
+
+  for (MoveStack* cur = mlist; cur != last && count < MaxRootMoves; cur++) {
+    bool includeMove = includeAllMoves;
+    for (int k = 0; !includeMove && k < MaxRootMoves && searchMoves[k] != MOVE_NONE; k++)
+      includeMove = (searchMoves[k] == cur->move);
+    if (!includeMove)
+      continue;
+
+    // A first score from the quiescence search, with fresh stack records.
+    StateInfo st;
+    SearchStack* ss = RootStack;
+    init_ss_array(ss);
+    RootMove& rm = moves[count];
+    rm.move = cur->move;
+    pos.do_move(rm.move, st);
+    rm.score = -qsearch(pos, ss, -VALUE_INFINITE, VALUE_INFINITE, Depth(0), 1, 0);
+    pos.undo_move(rm.move);
+    rm.pv[0] = rm.move;
+    rm.pv[1] = MOVE_NONE;
+    rm.nodes = rm.cumulativeNodes = rm.ourBeta = rm.theirBeta = 0;
+    count++;
+  }
+  sort();
+}
+
+Value id_loop(const Position& pos, const Move searchMoves[]) {
+  Position p(pos);
+  SearchStack* ss = RootStack;
+  init_ss_array(ss);
+
+  // Create a list of all legal moves and score them
+  RootMoveList& rml = Rml;
+  rml.init(p, searchMoves);
+
+  // Handle special case of searching on a mate/stale position
+  if (rml.move_count() == 0) {
+    // The interface still gets its one "bestmove", and only when it allows it.
+    if (PonderSearch || InfiniteSearch)
+      wait_for_stop_or_ponderhit();
+    Line().str("bestmove (none)").send();
+    return p.is_check() ? -VALUE_MATE : VALUE_DRAW;
+  }
+
+  // Print RootMoveList startup scoring to the standard output,
+  // so to output information also for iteration 1.
+  Line()
+      .str("info depth ").num(1).str("\ninfo depth ").num(1)
+      .str(" score ").value(rml.get_move_score(0))
+      .str(" time ").num(current_search_time())
+      .str(" nodes ").num(int64_t(TM.nodes_searched()))
+      .str(" nps ").num(nps())
+      .str(" pv ").move(rml.get_move(0))
+      .send();
+
+  // Initialize
+  TT.new_search();
+  H.clear();
+  init_ss_array(ss);
+  ValueByIteration[1] = rml.get_move_score(0);
+  Iteration = 1;
+
+  // Is one move significantly better than others after initial scoring ?
+  Move EasyMove = MOVE_NONE;
+  if (rml.move_count() == 1 || rml.get_move_score(0) > rml.get_move_score(1) + EasyMoveMargin)
+    EasyMove = rml.get_move(0);
+
+  Value alpha = -VALUE_INFINITE, beta = VALUE_INFINITE;
+
+  // Iterative deepening loop
+  while (Iteration < PLY_MAX) {
+    // Initialize iteration
+    const int it = ++Iteration;
+    BestMoveChangesByIteration[it] = 0;
+
+    Line().str("info depth ").num(it).send();
+
+    // Calculate dynamic aspiration window based on previous iterations
+    if (MultiPV == 1 && it >= 6 && std::abs(ValueByIteration[it - 1]) < VALUE_KNOWN_WIN) {
+      int prevDelta1 = ValueByIteration[it - 1] - ValueByIteration[it - 2];
+      int prevDelta2 = ValueByIteration[it - 2] - ValueByIteration[it - 3];
+
+      AspirationDelta = std::max(std::abs(prevDelta1) + std::abs(prevDelta2) / 2, 16);
+      AspirationDelta = (AspirationDelta + 7) / 8 * 8;  // Round to match grainSize
+
+      alpha = std::max(Value(ValueByIteration[it - 1] - AspirationDelta), -VALUE_INFINITE);
+      beta = std::min(Value(ValueByIteration[it - 1] + AspirationDelta), VALUE_INFINITE);
+    }
+
+    // Search to the current depth, rml is updated and sorted, alpha and beta could change
+    Value value = root_search(p, ss, rml, alpha, beta);
+
+    // Write PV to transposition table, in case the relevant entries have been overwritten
+    TT.insert_pv(p, ss[0].pv);
+
+    if (AbortSearch)
+      break;  // Value cannot be trusted. Break out immediately!
+
+    // Save info about search result
+    ValueByIteration[it] = value;
+
+    // Drop the easy move if differs from the new best move
+    if (ss[0].pv[0] != EasyMove)
+      EasyMove = MOVE_NONE;
+
+    if (UseTimeManagement) {
+      // Time to stop?
+      bool stopSearch = false;
+
+      // Stop search early if there is only a single legal move,
+      // we search up to Iteration 6 anyway to get a proper score.
+      if (it >= 6 && rml.move_count() == 1)
+        stopSearch = true;
+
+      // Stop search early when the last two iterations returned a mate score
+      if (it >= 6 && std::abs(ValueByIteration[it]) >= std::abs(value_mate_in(PLY_MAX)) &&
+          std::abs(ValueByIteration[it - 1]) >= std::abs(value_mate_in(PLY_MAX)))
+        stopSearch = true;
+
+      // Stop search early if one move seems to be much better than the others
+      int64_t nodes = int64_t(TM.nodes_searched());
+      int elapsed = current_search_time();
+      if (it >= 8 && EasyMove == ss[0].pv[0] &&
+          ((rml.get_move_cumulative_nodes(0) > nodes * 85 / 100 && elapsed > MaxSearchTime / 16) ||
+           (rml.get_move_cumulative_nodes(0) > nodes * 98 / 100 && elapsed > MaxSearchTime / 32)))
+        stopSearch = true;
+
+      // Add some extra time if the best move has changed during the last two iterations
+      if (it >= 6 && it <= 50)
+        ExtraSearchTime = clamp_to_int(
+            int64_t(BestMoveChangesByIteration[it]) * (MaxSearchTime / 2) +
+            int64_t(BestMoveChangesByIteration[it - 1]) * (MaxSearchTime / 3));
+
+      // Stop search if most of MaxSearchTime is consumed at the end of the
+      // iteration. We probably don't have enough time to search the first
+      // move at the next iteration anyway.
+      if (int64_t(elapsed) > (int64_t(MaxSearchTime) + ExtraSearchTime) * 80 / 128)
+        stopSearch = true;
+
+      if (stopSearch) {
+        if (!PonderSearch)
+          break;
+        else
+          StopOnPonderhit = true;
+      }
+    }
+
+    if (MaxDepth && it >= MaxDepth)
+      break;
+  }
+
+  // If we are pondering or in infinite search, we shouldn't print the
+  // best move before we are told to do so.
+  if (!AbortSearch && (PonderSearch || InfiniteSearch))
+    wait_for_stop_or_ponderhit();
+  else
+    // Print final search statistics
+    Line()
+        .str("info nodes ").num(int64_t(TM.nodes_searched()))
+        .str(" nps ").num(nps())
+        .str(" time ").num(current_search_time())
+        .str(" hashfull ").num(TT.full())
+        .send();
+
+  // Print the best move and the ponder move to the standard output
+  Move bestMove = ss[0].pv[0], ponderMove = ss[0].pv[1];
+  if (bestMove == MOVE_NONE) {
+    bestMove = rml.get_move(0);
+    ponderMove = MOVE_NONE;
+  }
+
+  Line l;
+  l.str("bestmove ").move(bestMove);
+  if (ponderMove != MOVE_NONE)
+    l.str(" ponder ").move(ponderMove);
+  l.send();
+
+  if (UseLogFile) {
+    if (dbg_show_hit_rate)
+      dbg_print_hit_rate(LogFile);
+    if (dbg_show_mean)
+      dbg_print_mean(LogFile);
+
+    LogFile << "\nNodes: " << TM.nodes_searched() << "\nNodes/second: " << nps();
+    log_best_and_ponder_moves(p, bestMove, ponderMove);
+    LogFile << std::endl;
+  }
+  return rml.get_move_score(0);
+}
+
+// One iteration over the root moves: the first (or the MultiPV best) with the full
+// window, the others with a null window and re-searched when they beat alpha. A fail
+// high re-searches the move with a wider beta, a fail low of the whole pass the
+// pass with a lower alpha.
+Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alpha, Value& beta) {
+  const int it = Iteration;
+  const Depth depth = Depth((it - 2) * int(OnePly)) + InitialDepth;
+  CheckInfo ci(pos);
+  EvalInfo ei;
+  StateInfo st;
+
+  // Step 1. Evaluate the root for the gains of the moves below
+  ss[0].eval = pos.is_check() ? VALUE_NONE : evaluate(pos, ei, 0);
+  int researchCountFL = 0, researchCountFH = 0;
+
+  while (true) {  // Fail low loop
+    rml.sort();
+    Value oldAlpha = alpha;
+
+    for (int i = 0; i < rml.move_count() && !AbortSearch; i++) {
+      int64_t nodes = int64_t(TM.nodes_searched());
+      FirstRootMove = (i == 0);
+      TM.resetBetaCounters();
+      Move move = rml.get_move(i);
+      ss[0].currentMove = move;
+
+      if (current_search_time() >= 1000)
+        Line().str("info currmove ").move(move).str(" currmovenumber ").num(i + 1).send();
+
+      bool moveIsCheck = pos.move_is_check(move);
+      bool captureOrPromotion = pos.move_is_capture_or_promotion(move);
+      bool dangerous;
+      Depth ext = extension(pos, move, true, captureOrPromotion, moveIsCheck, false, false, &dangerous);
+      Depth newDepth = depth + ext;
+      Value value = -VALUE_INFINITE;
+
+      while (true) {  // Fail high loop
+        pos.do_move(move, st, ci, moveIsCheck);
+
+        if (i < MultiPV || value > alpha) {
+          // Aspiration window is disabled in multi-pv case
+          if (MultiPV > 1)
+            alpha = -VALUE_INFINITE;
+
+          value = -search_pv(pos, ss, -beta, -alpha, newDepth, 1, 0);
+        } else {
+          // Try to reduce non-pv search depth by one ply if move seems not problematic.
+          bool doFullDepthSearch = true;
+          if (depth >= 3 * OnePly && !dangerous && !captureOrPromotion && !move_is_castle(move)) {
+            ss[0].reduction = pv_reduction(depth, i - MultiPV + 2);
+            if (ss[0].reduction) {
+              value = -search(pos, ss, -alpha, Depth(newDepth - ss[0].reduction), 1, true, 0);
+              doFullDepthSearch = (value > alpha);
+            }
+          }
+
+          if (doFullDepthSearch) {
+            ss[0].reduction = Depth(0);
+            value = -search(pos, ss, -alpha, newDepth, 1, true, 0);
+
+            if (value > alpha)
+              value = -search_pv(pos, ss, -beta, -alpha, newDepth, 1, 0);
+          }
+        }
+
+        pos.undo_move(move);
+
+        // Can we exit fail high loop ?
+        if (AbortSearch || value < beta)
+          break;
+
+        // We are failing high and going to do a research. It's important to update score
+        // before research in case we run out of time while researching.
+        rml.set_move_score(i, value);
+        update_pv(ss, 0);
+        TT.extract_pv(pos, ss[0].pv, PLY_MAX);
+        rml.set_move_pv(i, ss[0].pv);
+
+        // Print search information to the standard output
+        print_pv_info(pos, ss, alpha, beta, value);
+
+        // Prepare for a research after a fail high, each time with a wider window
+        if (AspirationDelta <= 0)
+          beta = VALUE_INFINITE;
+        else
+          beta = Value(int(std::min(int64_t(beta) + (int64_t(AspirationDelta) << std::min(researchCountFH, 20)),
+                                    int64_t(VALUE_INFINITE))));
+        researchCountFH++;
+      }
+
+      // Finished searching the move. If AbortSearch is true, the search
+      // was aborted because the user interrupted the search or because we
+      // ran out of time. In this case, the return value of the search cannot
+      // be trusted, and we break out of the loop without updating the best
+      // move and/or PV.
+      if (AbortSearch)
+        break;
+
+      // Remember beta-cutoff and searched nodes counts for this move. The
+      // info is used to sort the root moves at the next iteration.
+      int64_t our, their;
+      TM.get_beta_counters(pos.side_to_move(), our, their);
+      rml.set_beta_counters(i, our, their);
+      rml.set_move_nodes(i, int64_t(TM.nodes_searched()) - nodes);
+
+      assert(value >= -VALUE_INFINITE && value <= VALUE_INFINITE);
+
+      if (value <= alpha && i >= MultiPV)
+        rml.set_move_score(i, -VALUE_INFINITE);
+      else {
+        // PV move or new best move!
+
+        // Update PV
+        rml.set_move_score(i, value);
+        update_pv(ss, 0);
+        TT.extract_pv(pos, ss[0].pv, PLY_MAX);
+        rml.set_move_pv(i, ss[0].pv);
+
+        if (MultiPV == 1) {
+          // We record how often the best move has been changed in each
+          // iteration. This information is used for time managment: When
+          // the best move changes frequently, we allocate some more time.
+          if (i > 0)
+            BestMoveChangesByIteration[it]++;
+
+          // Print search information to the standard output
+          print_pv_info(pos, ss, alpha, beta, value);
+
+          // Raise alpha to setup proper non-pv search upper bound
+          if (value > alpha)
+            alpha = value;
+        } else {  // MultiPV > 1
+          rml.sort_multipv(i);
+          for (int j = 0; j < std::min(MultiPV, rml.move_count()); j++) {
+            Line()
+                .str("info multipv ").num(j + 1)
+                .str(" score ").value(rml.get_move_score(j))
+                .str(" depth ").num(j <= i ? it : it - 1)
+                .str(" time ").num(current_search_time())
+                .str(" nodes ").num(int64_t(TM.nodes_searched()))
+                .str(" nps ").num(nps())
+                .str(" pv ").pv(rml.get_move_pv(j))
+                .send();
+          }
+          alpha = rml.get_move_score(std::min(i, MultiPV - 1));
+        }
+      }  // PV move or new best move
+
+      AspirationFailLow = (alpha == oldAlpha);
+      if (AspirationFailLow && StopOnPonderhit)
+        StopOnPonderhit = false;
+    }
+
+    // Can we exit fail low loop ?
+    if (AbortSearch || !AspirationFailLow)
+      break;
+
+    // Prepare for a research after a fail low, each time with a wider window.
+    // Before any aspiration window of this search there is no width to widen by:
+    // the window then opens fully, so the pass cannot repeat itself forever.
+    if (AspirationDelta <= 0)
+      alpha = -VALUE_INFINITE;
+    else
+      alpha = Value(int(std::max(int64_t(alpha) - (int64_t(AspirationDelta) << std::min(researchCountFL, 20)),
+                                 -int64_t(VALUE_INFINITE))));
+    researchCountFL++;
+  }
+
+  // Sort the moves before to return
+  rml.sort();
+
+  return alpha;
+}
+
+// The common node entry: count the node, poll for input and time on thread 0, and
+// reset this ply's record and the killers two plies down.
+inline void init_node(SearchStack ss[], int ply, int threadID) {
+  assert(ply >= 0 && ply < PLY_MAX);
+  assert(threadID >= 0 && threadID < TM.active_threads());
+
+  TM.incrementNodeCounter(threadID);
+
+  if (threadID == 0 && ++NodesSincePoll >= NodesBetweenPolls) {
+    poll();
+    NodesSincePoll = 0;
+  }
+
+  ss[ply].init(ply);
+  ss[ply + 2].initKillers();
+}
+
+// Search a node on the principal variation: an open window, no pruning.
+Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply,
+                int threadID) {
+  assert(alpha >= -VALUE_INFINITE && alpha <= VALUE_INFINITE);
+  assert(beta > alpha && beta <= VALUE_INFINITE);
+  assert(ply >= 0 && ply < PLY_MAX);
+
+  Move movesSearched[MAX_MOVES];
+  EvalInfo ei;
+  StateInfo st;
+  const TTEntry* tte;
+  Move ttMove, move;
+  Depth ext, newDepth;
+  Value oldAlpha, value;
+  bool isCheck, mateThreat, singleEvasion, moveIsCheck, captureOrPromotion, dangerous;
+  int moveCount = 0;
+  Value bestValue = -VALUE_INFINITE;
+
+  if (depth < OnePly)
+    return qsearch(pos, ss, alpha, beta, Depth(0), ply, threadID);
+
+  // Step 1. Initialize node and poll
+  init_node(ss, ply, threadID);
+
+  // Step 2. Check for aborted search and immediate draw
+  if (AbortSearch || TM.thread_should_stop(threadID))
+    return Value(0);
+
+  if (pos.is_draw() || ply >= PLY_MAX - 1)
+    return VALUE_DRAW;
+
+  // Step 3. Mate distance pruning
+  oldAlpha = alpha;
+  alpha = std::max(value_mated_in(ply), alpha);
+  beta = std::min(value_mate_in(ply + 1), beta);
+  if (alpha >= beta)
+    return alpha;
+
+  // Step 4. Transposition table lookup. At PV nodes, we don't use the TT for
+  // pruning, but only for move ordering.
+  tte = TT.retrieve(pos.get_key());
+  ttMove = (tte ? tte->move() : MOVE_NONE);
+
+  // Step 5. Evaluate the position statically
+  isCheck = pos.is_check();
+  if (!isCheck) {
+    ss[ply].eval = evaluate(pos, ei, threadID);
+    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval);
+  }
+
+  // Step 6. Internal iterative deepening
+  if (depth >= IIDDepthAtPVNodes && ttMove == MOVE_NONE) {
+    search_pv(pos, ss, alpha, beta, Depth(depth - 2 * OnePly), ply, threadID);
+    ttMove = ss[ply].pv[ply];
+    tte = TT.retrieve(pos.get_key());
+  }
+
+  // Step 7. Threat of a mate against the side to move
+  mateThreat = pos.has_mate_threat(opposite_color(pos.side_to_move()));
+
+  // Initialize a MovePicker object for the current position, and prepare
+  // to search all moves
+  MovePicker mp(pos, ttMove, depth, H, &ss[ply], -VALUE_INFINITE);
+  CheckInfo ci(pos);
+
+  // Step 8. Loop through moves
+  while (alpha < beta && (move = mp.get_next_move()) != MOVE_NONE &&
+         !TM.thread_should_stop(threadID)) {
+    assert(move_is_ok(move));
+
+    singleEvasion = (isCheck && mp.number_of_evasions() == 1);
+    moveIsCheck = pos.move_is_check(move, ci);
+    captureOrPromotion = pos.move_is_capture_or_promotion(move);
+
+    // Step 9. Decide the new search depth
+    ext = extension(pos, move, true, captureOrPromotion, moveIsCheck, singleEvasion, mateThreat,
+                    &dangerous);
+
+    // Singular extension search. We extend the TT move if its value is much better
+    // than its siblings. To verify this we do a reduced search on all the other
+    // moves but the ttMove, if result is lower then ttValue minus a margin then we
+    // extend ttMove.
+    if (tte && depth >= SingularExtensionDepthAtPVNodes && move == tte->move() && ext < OnePly &&
+        (tte->type() & VALUE_TYPE_LOWER) && tte->depth() >= depth - 3 * OnePly) {
+      Value ttValue = value_from_tt(tte->value(), ply);
+
+      if (std::abs(ttValue) < VALUE_KNOWN_WIN) {
+        Value b = Value(ttValue - SingularExtensionMargin);
+        Value v = search(pos, ss, b, depth / 2, ply, false, threadID, move);
+
+        if (v < b)
+          ext = OnePly;
+      }
+    }
+
+    newDepth = Depth(depth - OnePly + ext);
+
+    // Update current move (this must be done after singular extension search)
+    ss[ply].currentMove = move;
+    if (moveCount < MAX_MOVES)
+      movesSearched[moveCount] = move;
+    moveCount++;
+
+    // Step 10. Make the move
+    pos.do_move(move, st, ci, moveIsCheck);
+
+    // Step extra. pv search (only in PV nodes)
+    // The first move in list is the expected PV
+    if (moveCount == 1)
+      value = -search_pv(pos, ss, -beta, -alpha, newDepth, ply + 1, threadID);
+    else {
+      // Step 11. Reduced search
+      // if the move fails high will be re-searched at full depth.
+      bool doFullDepthSearch = true;
+
+      if (depth >= 3 * OnePly && !dangerous && !captureOrPromotion && !move_is_castle(move) &&
+          !move_is_killer(move, ss[ply])) {
+        ss[ply].reduction = pv_reduction(depth, moveCount);
+        if (ss[ply].reduction) {
+          value = -search(pos, ss, -alpha, Depth(newDepth - ss[ply].reduction), ply + 1, true, threadID);
+          doFullDepthSearch = (value > alpha);
+        }
+      }
+
+      // Step 12. Full depth search
+      if (doFullDepthSearch) {
+        ss[ply].reduction = Depth(0);
+        value = -search(pos, ss, -alpha, newDepth, ply + 1, true, threadID);
+
+        // Step extra. pv search (only in PV nodes)
+        if (value > alpha && value < beta)
+          value = -search_pv(pos, ss, -beta, -alpha, newDepth, ply + 1, threadID);
+      }
+    }
+
+    // Step 13. Undo move
+    pos.undo_move(move);
+
+    assert(value > -VALUE_INFINITE && value < VALUE_INFINITE);
+
+    // Step 14. New best move?
+    if (value > bestValue) {
+      bestValue = value;
+      if (value > alpha) {
+        alpha = value;
+        update_pv(ss, ply);
+        if (value == value_mate_in(ply + 1))
+          ss[ply].mateKiller = move;
+      }
+    }
+
+    // Step 15. Split
+    if (TM.active_threads() > 1 && bestValue < beta && depth >= MinimumSplitDepth &&
+        Iteration <= 99 && TM.available_thread_exists(threadID) && !AbortSearch &&
+        !TM.thread_should_stop(threadID) &&
+        TM.split(pos, ss, ply, &alpha, beta, &bestValue, depth, mateThreat, &moveCount, &mp,
+                 threadID, true))
+      break;
+  }
+
+  // Step 16. Check for mate and stalemate
+  // All legal moves have been searched and if there were
+  // no legal moves, it must be mate or stalemate.
+  if (moveCount == 0)
+    return (isCheck ? value_mated_in(ply) : VALUE_DRAW);
+
+  // Step 17. Update tables
+  // If the search is not aborted, update the transposition table,
+  // history counters, and killer moves.
+  if (AbortSearch || TM.thread_should_stop(threadID))
+    return bestValue;
+
+  if (bestValue <= oldAlpha)
+    TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_UPPER, depth, MOVE_NONE);
+  else if (bestValue < beta)
+    TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_EXACT, depth, ss[ply].pv[ply]);
+  else {
+    TM.incrementBetaCounter(pos.side_to_move(), depth, threadID);
+    move = ss[ply].pv[ply];
+    if (!pos.move_is_capture_or_promotion(move)) {
+      update_history(pos, move, depth, movesSearched, moveCount);
+      update_killers(move, ss[ply]);
+    }
+    TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_LOWER, depth, move);
+  }
+
+  return bestValue;
+}
+
+// Search a node off the principal variation with the null window beta - 1, beta;
+// excludedMove (the singular test) is left out and keys its own table entries.
+Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
+             bool allowNullmove, int threadID, Move excludedMove) {
+  assert(beta >= -VALUE_INFINITE && beta <= VALUE_INFINITE);
+  assert(ply >= 0 && ply < PLY_MAX);
+
+  Move movesSearched[MAX_MOVES];
+  EvalInfo ei;
+  StateInfo st;
+  const TTEntry* tte;
+  Move ttMove, move;
+  Depth ext, newDepth;
+  Value bestValue, refinedValue, nullValue, value, futilityValueScaled;
+  bool isCheck, singleEvasion, moveIsCheck, captureOrPromotion, dangerous;
+  bool mateThreat = false;
+  int moveCount = 0;
+  refinedValue = bestValue = value = -VALUE_INFINITE;
+
+  if (depth < OnePly)
+    return qsearch(pos, ss, beta - 1, beta, Depth(0), ply, threadID);
+
+  // Step 1. Initialize node and poll
+  init_node(ss, ply, threadID);
+
+  // Step 2. Check for aborted search and immediate draw
+  if (AbortSearch || TM.thread_should_stop(threadID))
+    return Value(0);
+
+  if (pos.is_draw() || ply >= PLY_MAX - 1)
+    return VALUE_DRAW;
+
+  // Step 3. Mate distance pruning
+  if (value_mated_in(ply) >= beta)
+    return beta;
+
+  if (value_mate_in(ply + 1) < beta)
+    return beta - 1;
+
+  // Step 4. Transposition table lookup
+  // We don't want the score of a partial search to overwrite a previous full search
+  // TT value, so we use a different position key in case of an excluded move exists.
+  Key posKey = excludedMove ? pos.get_exclusion_key() : pos.get_key();
+
+  tte = TT.retrieve(posKey);
+  ttMove = (tte ? tte->move() : MOVE_NONE);
+
+  if (tte && ok_to_use_TT(tte, depth, beta, ply, allowNullmove)) {
+    ss[ply].currentMove = ttMove;  // Can be MOVE_NONE
+    return value_from_tt(tte->value(), ply);
+  }
+
+  // Step 5. Evaluate the position statically
+  isCheck = pos.is_check();
+
+  if (!isCheck) {
+    if (tte && (tte->type() & VALUE_TYPE_EVAL))
+      ss[ply].eval = value_from_tt(tte->value(), ply);
+    else
+      ss[ply].eval = evaluate(pos, ei, threadID);
+
+    refinedValue = refine_eval(tte, ss[ply].eval, ply);  // Enhance accuracy with TT value if possible
+    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval);
+  }
+
+  // Step 6. Razoring
+  Value rbeta = Value(beta - razor_margin(depth));
+  if (refinedValue < rbeta && ttMove == MOVE_NONE && ss[ply - 1].currentMove != MOVE_NULL &&
+      depth < RazorDepth && !isCheck && !value_is_mate(beta) &&
+      !pos.has_pawn_on_7th(pos.side_to_move())) {
+    Value v = qsearch(pos, ss, rbeta - 1, rbeta, Depth(0), ply, threadID);
+    if (v < rbeta)
+      // Logically we should return (v + razor_margin(depth)), but
+      // surprisingly this did slightly weaker in tests.
+      return v;
+  }
+
+  if (allowNullmove) {
+    // Step 7. Static null move pruning
+    // We're betting that the opponent doesn't have a move that will reduce
+    // the score by more than futility_margin(depth) if we do a null move.
+    if (depth < RazorDepth && !isCheck && !value_is_mate(beta) && ok_to_do_nullmove(pos) &&
+        refinedValue >= beta + futility_margin(depth, 0))
+      return Value(refinedValue - futility_margin(depth, 0));
+
+    // Step 8. Null move search with verification search
+    // When we jump directly to qsearch() we do a null move only if static value is
+    // at least beta. Otherwise we do a null move if static value is not more than
+    // NullMoveMargin under beta.
+    if (depth > OnePly && !isCheck && !value_is_mate(beta) && ok_to_do_nullmove(pos) &&
+        refinedValue >= beta - (depth >= 4 * OnePly ? NullMoveMargin : Value(0))) {
+      ss[ply].currentMove = MOVE_NULL;
+
+      // Null move dynamic reduction based on depth
+      int R = 3 + (depth >= 5 * OnePly ? int(depth) / 8 : 0);
+
+      // Null move dynamic reduction based on value
+      if (refinedValue - beta > PawnValueMidgame)
+        R++;
+
+      pos.do_null_move(st);
+
+      nullValue = -search(pos, ss, -(beta - 1), Depth(depth - R * OnePly), ply + 1, false, threadID);
+
+      pos.undo_null_move();
+
+      if (nullValue >= beta) {
+        // Do not return unproven mate scores
+        if (nullValue >= value_mate_in(PLY_MAX))
+          nullValue = beta;
+
+        // Do zugzwang verification search for high depths, don't store in TT
+        // if search was stopped.
+        if (depth < 6 * OnePly ||
+            search(pos, ss, beta, Depth(depth - 5 * OnePly), ply, false, threadID) >= beta) {
+          if (!AbortSearch && !TM.thread_should_stop(threadID))
+            TT.store(posKey, nullValue, VALUE_TYPE_NS_LO, depth, MOVE_NONE);
+          return nullValue;
+        }
+      } else {
+        // The null move failed low, which means that we may be faced with
+        // some kind of threat. If the previous move was reduced, check if
+        // the move that refuted the null move was somehow connected to the
+        // move which was reduced. If a connection is found, return a fail
+        // low score (which will cause the reduced move to fail high in the
+        // parent node, which will trigger a re-search with full depth).
+        ss[ply].threatMove = ss[ply + 1].currentMove;
+
+        if (depth < ThreatDepth && ss[ply - 1].reduction &&
+            ss[ply].threatMove != MOVE_NONE &&
+            connected_moves(pos, ss[ply - 1].currentMove, ss[ply].threatMove))
+          return beta - 1;
+
+        mateThreat = (nullValue == value_mated_in(ply + 2));
+      }
+    }
+  }
+
+  // Step 9. Internal iterative deepening
+  if (depth >= IIDDepthAtNonPVNodes && ttMove == MOVE_NONE && !isCheck &&
+      ss[ply].eval >= beta - IIDMargin) {
+    search(pos, ss, beta, depth / 2, ply, false, threadID);
+    ttMove = ss[ply].pv[ply];
+    tte = TT.retrieve(posKey);
+  }
+
+  // Initialize a MovePicker object for the current position, and prepare
+  // to search all moves.
+  MovePicker mp(pos, ttMove, depth, H, &ss[ply], beta);
+  CheckInfo ci(pos);
+
+  // Step 10. Loop through moves
+  // Loop through all legal moves until no moves remain or a beta cutoff occurs
+  while (bestValue < beta && (move = mp.get_next_move()) != MOVE_NONE &&
+         !TM.thread_should_stop(threadID)) {
+    assert(move_is_ok(move));
+
+    if (move == excludedMove)
+      continue;
+
+    moveIsCheck = pos.move_is_check(move, ci);
+    singleEvasion = (isCheck && mp.number_of_evasions() == 1);
+    captureOrPromotion = pos.move_is_capture_or_promotion(move);
+
+    // Step 11. Decide the new search depth
+    ext = extension(pos, move, false, captureOrPromotion, moveIsCheck, singleEvasion, mateThreat,
+                    &dangerous);
+
+    // Singular extension search. We extend the TT move if its value is much better
+    // than its siblings. To verify this we do a reduced search on all the other
+    // moves but the ttMove, if result is lower then ttValue minus a margin then we
+    // extend ttMove.
+    if (tte && depth >= SingularExtensionDepthAtNonPVNodes && move == tte->move() &&
+        ext < OnePly && !excludedMove && (tte->type() & VALUE_TYPE_LOWER) &&
+        tte->depth() >= depth - 3 * OnePly) {
+      Value ttValue = value_from_tt(tte->value(), ply);
+
+      if (std::abs(ttValue) < VALUE_KNOWN_WIN) {
+        Value b = Value(ttValue - SingularExtensionMargin);
+        Value v = search(pos, ss, b, depth / 2, ply, false, threadID, move);
+
+        if (v < b)
+          ext = OnePly;
+      }
+    }
+
+    newDepth = Depth(depth - OnePly + ext);
+
+    // Update current move (this must be done after singular extension search)
+    ss[ply].currentMove = move;
+    if (moveCount < MAX_MOVES)
+      movesSearched[moveCount] = move;
+    moveCount++;
+
+    // Step 12. Futility pruning
+    if (!isCheck && !dangerous && !captureOrPromotion && !move_is_castle(move) && move != ttMove) {
+      // Move count based pruning
+      if (moveCount >= futility_move_count(depth) &&
+          (ss[ply].threatMove == MOVE_NONE || ok_to_prune(pos, move, ss[ply].threatMove)) &&
+          bestValue > value_mated_in(PLY_MAX))
+        continue;
+
+      // Value based pruning
+      Depth predictedDepth = Depth(newDepth - nonpv_reduction(depth, moveCount));
+      futilityValueScaled = ss[ply].eval + futility_margin(predictedDepth, moveCount) +
+                            H.gain(pos.piece_on(move_from(move)), move_to(move)) + Value(45);
+
+      if (futilityValueScaled < beta) {
+        if (futilityValueScaled > bestValue)
+          bestValue = futilityValueScaled;
+        continue;
+      }
+    }
+
+    // Step 13. Make the move
+    pos.do_move(move, st, ci, moveIsCheck);
+
+    // Step 14. Reduced search
+    // if the move fails high will be re-searched at full depth.
+    bool doFullDepthSearch = true;
+
+    if (depth >= 3 * OnePly && !dangerous && !captureOrPromotion && !move_is_castle(move) &&
+        !move_is_killer(move, ss[ply])) {
+      ss[ply].reduction = nonpv_reduction(depth, moveCount);
+      if (ss[ply].reduction) {
+        value = -search(pos, ss, -(beta - 1), Depth(newDepth - ss[ply].reduction), ply + 1, true, threadID);
+        doFullDepthSearch = (value >= beta);
+      }
+    }
+
+    // Step 15. Full depth search
+    if (doFullDepthSearch) {
+      ss[ply].reduction = Depth(0);
+      value = -search(pos, ss, -(beta - 1), newDepth, ply + 1, true, threadID);
+    }
+
+    // Step 16. Undo move
+    pos.undo_move(move);
+
+    assert(value > -VALUE_INFINITE && value < VALUE_INFINITE);
+
+    // Step 17. Check for new best move
+    if (value > bestValue) {
+      bestValue = value;
+      if (value >= beta) {
+        update_pv(ss, ply);
+        if (value == value_mate_in(ply + 1))
+          ss[ply].mateKiller = move;
+      }
+    }
+
+    // Step 18. Check for split
+    if (TM.active_threads() > 1 && bestValue < beta && depth >= MinimumSplitDepth &&
+        Iteration <= 99 && TM.available_thread_exists(threadID) && !AbortSearch &&
+        !TM.thread_should_stop(threadID) &&
+        TM.split(pos, ss, ply, nullptr, beta, &bestValue, depth, mateThreat, &moveCount, &mp,
+                 threadID, false))
+      break;
+  }
+
+  // Step 19. Check for mate and stalemate
+  // All legal moves have been searched and if there are
+  // no legal moves, it must be mate or stalemate.
+  // If one move was excluded return fail low score.
+  if (!moveCount)
+    return excludedMove ? beta - 1 : (isCheck ? value_mated_in(ply) : VALUE_DRAW);
+
+  // Step 20. Update tables
+  // If the search is not aborted, update the transposition table,
+  // history counters, and killer moves.
+  if (AbortSearch || TM.thread_should_stop(threadID))
+    return bestValue;
+
+  if (bestValue < beta)
+    TT.store(posKey, value_to_tt(bestValue, ply), VALUE_TYPE_UPPER, depth, MOVE_NONE);
+  else {
+    TM.incrementBetaCounter(pos.side_to_move(), depth, threadID);
+    move = ss[ply].pv[ply];
+    TT.store(posKey, value_to_tt(bestValue, ply), VALUE_TYPE_LOWER, depth, move);
+    if (!pos.move_is_capture_or_promotion(move)) {
+      update_history(pos, move, depth, movesSearched, moveCount);
+      update_killers(move, ss[ply]);
+    }
+  }
+
+  assert(bestValue > -VALUE_INFINITE && bestValue < VALUE_INFINITE);
+
+  return bestValue;
+}
+
+// The quiescence search: captures (and quiet checks at its first ply, or at its
+// second when the static value is near beta) until the position is quiet.
+Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply,
+              int threadID) {
+  assert(alpha >= -VALUE_INFINITE && alpha <= VALUE_INFINITE);
+  assert(beta >= -VALUE_INFINITE && beta <= VALUE_INFINITE);
+  assert(depth <= 0);
+  assert(ply >= 0 && ply < PLY_MAX);
+
+  EvalInfo ei;
+  StateInfo st;
+  Move ttMove, move;
+  Value staticValue, bestValue, value, futilityBase, futilityValue;
+  bool isCheck, enoughMaterial, moveIsCheck, evasionPrunable;
+  const TTEntry* tte = nullptr;
+  int moveCount = 0;
+  bool pvNode = (beta - alpha != 1);
+  Value oldAlpha = alpha;
+
+  // The margins stay 0 when the evaluation is taken from the table.
+  ei.futilityMargin[WHITE] = ei.futilityMargin[BLACK] = Value(0);
+
+  // Initialize, and make an early exit in case of an aborted search,
+  // an instant draw, maximum ply reached, etc.
+  init_node(ss, ply, threadID);
+
+  if (AbortSearch || TM.thread_should_stop(threadID))
+    return Value(0);
+
+  if (pos.is_draw() || ply >= PLY_MAX - 1)
+    return VALUE_DRAW;
+
+  // Transposition table lookup. At PV nodes, we don't use the TT for
+  // pruning, but only for move ordering.
+  tte = TT.retrieve(pos.get_key());
+  ttMove = (tte ? tte->move() : MOVE_NONE);
+
+  if (!pvNode && tte && ok_to_use_TT(tte, depth, beta, ply, true)) {
+    assert(tte->type() != VALUE_TYPE_EVAL);
+
+    ss[ply].currentMove = ttMove;  // Can be MOVE_NONE
+    return value_from_tt(tte->value(), ply);
+  }
+
+  isCheck = pos.is_check();
+
+  // Evaluate the position statically
+  if (isCheck)
+    staticValue = -VALUE_INFINITE;
+  else if (tte && (tte->type() & VALUE_TYPE_EVAL))
+    staticValue = value_from_tt(tte->value(), ply);
+  else
+    staticValue = evaluate(pos, ei, threadID);
+
+  if (!isCheck) {
+    ss[ply].eval = staticValue;
+    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval);
+  }
+
+  // Initialize "stand pat score", and return it immediately if it is
+  // at least beta.
+  bestValue = staticValue;
+
+  if (bestValue >= beta) {
+    // Store the score to avoid a future costly evaluation() call
+    if (!isCheck && !tte && ei.futilityMargin[pos.side_to_move()] == 0)
+      TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_EV_LO,
+               Depth(-127 * int(OnePly)), MOVE_NONE);
+
+    return bestValue;
+  }
+
+  if (bestValue > alpha)
+    alpha = bestValue;
+
+  // If we are near beta then try to get a cutoff pushing checks a bit further
+  bool deepChecks = (depth == -OnePly && staticValue >= beta - PawnValueMidgame / 8);
+
+  // Initialize a MovePicker object for the current position, and prepare
+  // to search the moves. Because the depth is <= 0 here, only captures,
+  // queen promotions and checks (only if depth == 0 or depth == -OnePly
+  // and we are near beta) will be generated.
+  MovePicker mp(pos, ttMove, deepChecks ? Depth(0) : depth, H, nullptr, -VALUE_INFINITE);
+  CheckInfo ci(pos);
+  enoughMaterial = pos.non_pawn_material(pos.side_to_move()) > RookValueMidgame;
+  futilityBase = staticValue + FutilityMarginQS + ei.futilityMargin[pos.side_to_move()];
+
+  // Loop through the moves until no moves remain or a beta cutoff occurs; an
+  // aborted search ends the loop at once.
+  while (alpha < beta && (move = mp.get_next_move()) != MOVE_NONE && !AbortSearch &&
+         !TM.thread_should_stop(threadID)) {
+    assert(move_is_ok(move));
+
+    moveIsCheck = pos.move_is_check(move, ci);
+
+    // Update current move
+    moveCount++;
+    ss[ply].currentMove = move;
+
+    // Futility pruning
+    if (enoughMaterial && !isCheck && !pvNode && !moveIsCheck && move != ttMove &&
+        !move_is_promotion(move) && !pos.move_is_passed_pawn_push(move)) {
+      futilityValue = futilityBase + pos.endgame_value_of_piece_on(move_to(move)) +
+                      (move_is_ep(move) ? PawnValueEndgame : Value(0));
+
+      if (futilityValue < alpha) {
+        if (futilityValue > bestValue)
+          bestValue = futilityValue;
+        continue;
+      }
+    }
+
+    // Detect blocking evasions that are candidate to be pruned
+    evasionPrunable = isCheck && bestValue != -VALUE_INFINITE && !pos.move_is_capture(move) &&
+                      pos.type_of_piece_on(move_from(move)) != KING &&
+                      !pos.can_castle(pos.side_to_move());
+
+    // Don't search moves with negative SEE values
+    if ((!isCheck || evasionPrunable) && !pvNode && move != ttMove && !move_is_promotion(move) &&
+        pos.see_sign(move) < 0)
+      continue;
+
+    // Make and search the move
+    pos.do_move(move, st, ci, moveIsCheck);
+    value = -qsearch(pos, ss, -beta, -alpha, Depth(depth - OnePly), ply + 1, threadID);
+    pos.undo_move(move);
+
+    assert(value > -VALUE_INFINITE && value < VALUE_INFINITE);
+
+    // New best move?
+    if (value > bestValue) {
+      bestValue = value;
+      if (value > alpha) {
+        alpha = value;
+        update_pv(ss, ply);
+      }
+    }
+  }
+
+  // An aborted node leaves the table alone; its value is never used.
+  if (AbortSearch || TM.thread_should_stop(threadID))
+    return Value(0);
+
+  // All legal moves have been searched. A special case: If we're in check
+  // and no legal moves were found, it is checkmate.
+  if (!moveCount && isCheck)  // Mate!
+    return value_mated_in(ply);
+
+  // Update transposition table
+  Depth d = (depth == Depth(0) ? Depth(0) : Depth(-1));
+  if (bestValue <= oldAlpha) {
+    // If bestValue isn't changed it means it is still the static evaluation
+    // of the node, so keep this info to avoid a future evaluation() call.
+    ValueType type = (bestValue == staticValue && !ei.futilityMargin[pos.side_to_move()]
+                          ? VALUE_TYPE_EV_UP
+                          : VALUE_TYPE_UPPER);
+    TT.store(pos.get_key(), value_to_tt(bestValue, ply), type, d, MOVE_NONE);
+  } else if (bestValue >= beta) {
+    move = ss[ply].pv[ply];
+    TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_LOWER, d, move);
+
+    // Update killers only for good checking moves
+    if (!pos.move_is_capture_or_promotion(move))
+      update_killers(move, ss[ply]);
+  } else
+    TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_EXACT, d, ss[ply].pv[ply]);
+
+  assert(bestValue > -VALUE_INFINITE && bestValue < VALUE_INFINITE);
+
+  return bestValue;
+}
+
+// Elapsed milliseconds of the current search.
+int current_search_time() { return get_system_time() - SearchStartTime; }
+
+int64_t nps() {
+  int t = current_search_time();
+  return t > 0 ? int64_t(TM.nodes_searched() * 1000 / uint64_t(t)) : 0;
+}
+
+// The first word of a line read from the interface, as far as the search cares.
+InputCommand read_command() {
+  if (!read_input_line(InputLine))
+    return CMD_QUIT;  // end of input acts as "quit"
+
+  const char* s = InputLine.c_str();
+  while (*s == ' ' || *s == '\t')
+    s++;
+  size_t n = 0;
+  while (s[n] && s[n] != ' ' && s[n] != '\t' && s[n] != '\r')
+    n++;
+
+  if (n == 4 && !std::strncmp(s, "quit", 4))
+    return CMD_QUIT;
+  if (n == 4 && !std::strncmp(s, "stop", 4))
+    return CMD_STOP;
+  if (n == 9 && !std::strncmp(s, "ponderhit", 9))
+    return CMD_PONDERHIT;
+  if (n == 7 && !std::strncmp(s, "isready", 7))
+    return CMD_ISREADY;
+  return CMD_OTHER;
+}
+
+// Called by thread 0 every NodesBetweenPolls nodes: acts on "stop", "ponderhit",
+// "quit" and "isready", prints the status every second, and stops the search when
+// its time or node budget is spent.
+void poll() {
+  static int lastInfoTime;
+  int t = current_search_time();
+  const int it = Iteration;
+
+  // Poll for input
+  if (Bioskey()) {
+    switch (read_command()) {
+      case CMD_QUIT:
+        AbortSearch = true;
+        PonderSearch = false;
+        Quit = true;
+        return;
+
+      case CMD_STOP:
+        AbortSearch = true;
+        PonderSearch = false;
+        break;
+
+      case CMD_PONDERHIT: {
+        // The opponent has played the expected move. GUI sends "ponderhit" if
+        // we were told to ponder on the same move the opponent has played. We
+        // should continue searching but switching from pondering to normal search.
+        PonderSearch = false;
+        int t2 = current_search_time();
+        bool noMoreTime = t2 > AbsoluteMaxSearchTime ||
+                          (FirstRootMove && !AspirationFailLow &&
+                           int64_t(t2) > int64_t(MaxSearchTime) + ExtraSearchTime);
+        if (it >= 3 && UseTimeManagement && (noMoreTime || StopOnPonderhit))
+          AbortSearch = true;
+        break;
+      }
+
+      case CMD_ISREADY:
+        // The interface may ask at any moment; the search goes on.
+        Line().str("readyok").send();
+        break;
+
+      case CMD_OTHER:
+        break;
+    }
+  }
+
+  // Print search information
+  if (t < 1000)
+    lastInfoTime = 0;
+  else if (lastInfoTime > t)
+    // HACK: Must be a new search where we searched less than
+    // NodesBetweenPolls nodes during the first second of search.
+    lastInfoTime = 0;
+  else if (t - lastInfoTime >= 1000) {
+    lastInfoTime = t;
+
+    if (dbg_show_mean)
+      dbg_print_mean();
+    if (dbg_show_hit_rate)
+      dbg_print_hit_rate();
+
+    Line()
+        .str("info nodes ").num(int64_t(TM.nodes_searched()))
+        .str(" nps ").num(nps())
+        .str(" time ").num(t)
+        .str(" hashfull ").num(TT.full())
+        .send();
+  }
+
+  // Should we stop the search?
+  if (PonderSearch)
+    return;
+
+  bool stillAtFirstMove = FirstRootMove && !AspirationFailLow &&
+                          int64_t(t) > int64_t(MaxSearchTime) + ExtraSearchTime;
+
+  bool noMoreTime = t > AbsoluteMaxSearchTime || stillAtFirstMove;
+
+  if ((it >= 3 && UseTimeManagement && noMoreTime) || (ExactMaxTime && t >= ExactMaxTime) ||
+      (it >= 3 && MaxNodes && int64_t(TM.nodes_searched()) >= int64_t(MaxNodes)))
+    AbortSearch = true;
+}
+
+// A ponder or infinite search that has finished waits here until the interface
+// says "stop" or "ponderhit"; "quit" or the end of input ends the wait as well.
+void wait_for_stop_or_ponderhit() {
+  while (true) {
+    switch (read_command()) {
+      case CMD_QUIT:
+        Quit = true;
+        return;
+      case CMD_STOP:
+      case CMD_PONDERHIT:
+        return;
+      case CMD_ISREADY:
+        Line().str("readyok").send();
+        break;
+      case CMD_OTHER:
+        break;
+    }
+  }
+}
+
+// The "info depth" line of a new best move or a root fail high (one PV).
+void print_pv_info(const Position& pos, SearchStack ss[], Value alpha, Value beta, Value value) {
+  int t = current_search_time();
+  int64_t nodes = int64_t(TM.nodes_searched());
+
+  Line l;
+  l.str("info depth ").num(Iteration).str(" score ").value(value);
+  if (value >= beta)
+    l.str(" lowerbound");
+  else if (value <= alpha)
+    l.str(" upperbound");
+  l.str(" time ").num(t).str(" nodes ").num(nodes).str(" nps ").num(nps()).str(" pv ").pv(ss[0].pv);
+  l.send();
+
+  if (UseLogFile) {
+    ValueType type = (value >= beta ? VALUE_TYPE_LOWER
+                                    : value <= alpha ? VALUE_TYPE_UPPER : VALUE_TYPE_EXACT);
+    log_pretty_pv(pos, t, Iteration, nodes, value, type, ss[0].pv);
+  }
+}
+
+// The search log's algebraic lines come with the SAN module; until then these two
+// write nothing and the log holds the other lines only.
+void log_pretty_pv(const Position&, int, int, int64_t, Value, ValueType, const Move[]) {}
+
+void log_best_and_ponder_moves(Position&, Move, Move) {}
+
+}  // namespace
