@@ -1,0 +1,162 @@
+// The "bench" command line: argument and file errors with their exit status,
+// perft and search benchmarks with their totals on standard error, the timing
+// file, and node counts that repeat exactly (also from the 32-bit build).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/protocol/harness.h"
+
+namespace {
+
+const int BenchTimeoutMs = 120000;
+
+// Every run works in a scratch directory: the benchmark writes its search log
+// ("bench.txt") into the working directory.
+class BenchTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/varnic-bench-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    oldDir_ = cwd;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    if (!oldDir_.empty()) {
+      EXPECT_EQ(chdir(oldDir_.c_str()), 0);
+    }
+    for (const std::string& f : files_)
+      std::remove((dir_ + "/" + f).c_str());
+    std::remove((dir_ + "/bench.txt").c_str());
+    rmdir(dir_.c_str());
+  }
+
+  std::string write_file(const std::string& name, const std::string& text) {
+    std::ofstream(name) << text;
+    files_.push_back(name);
+    return dir_ + "/" + name;
+  }
+
+  std::string dir_, oldDir_;
+  std::vector<std::string> files_;
+};
+
+harness::RunResult bench(const std::vector<std::string>& args,
+                         const std::string& binary = harness::engine_binary()) {
+  std::vector<std::string> all = {"bench"};
+  all.insert(all.end(), args.begin(), args.end());
+  return harness::run(all, "", BenchTimeoutMs, binary);
+}
+
+// The number after "Nodes searched  : " in the totals, or -1.
+long long nodes_searched(const std::string& errors) {
+  std::smatch m;
+  if (std::regex_search(errors, m, std::regex("\nNodes searched  : (-?[0-9]+)\n")))
+    return std::stoll(m[1]);
+  return -1;
+}
+
+int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+    n++;
+  return n;
+}
+
+TEST_F(BenchTest, ArgumentAndFileErrorsEndWithStatusOne) {
+  const struct { std::vector<std::string> args; std::string message; } cases[] = {
+    {{"2", "1"}, "The hash table size must be between 4 and 1024\n"},
+    {{"1025", "1"}, "The hash table size must be between 4 and 1024\n"},
+    {{"many", "1"}, "The hash table size must be between 4 and 1024\n"},
+    {{"32", "0"}, "The number of threads must be between 1 and 8\n"},
+    {{"32", "9"}, "The number of threads must be between 1 and 8\n"},
+    {{"32", "1", "1", "/nonexistent/positions.fen", "depth"},
+     "Unable to open positions file /nonexistent/positions.fen\n"},
+    {{"32", "1", "1", "default", "perft", "/nonexistent/dir/timing.txt"},
+     "Unable to open timing file /nonexistent/dir/timing.txt\n"},
+  };
+  for (const auto& c : cases) {
+    harness::RunResult r = bench(c.args);
+    SCOPED_TRACE(harness::join(c.args));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find("Bench position"), std::string::npos);
+  }
+}
+
+TEST_F(BenchTest, PerftFromPositionsFileSkipsBlankLinesAndAppendsTiming) {
+  std::string fens = write_file("positions.fen",
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n\n\n"
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\n\n");
+  std::string timing = dir_ + "/timing.txt";
+  files_.push_back("timing.txt");
+
+  for (int run = 0; run < 2; run++) {
+    harness::RunResult r = bench({"16", "1", "3", fens, "perft", timing});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(nodes_searched(r.errors), 8902 + 97862) << r.errors;
+    EXPECT_NE(r.errors.find("\nBench position: 1/2\n\n"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("\nBench position: 2/2\n\n"), std::string::npos);
+    EXPECT_EQ(count_of(r.errors, "Bench position"), 2);
+    EXPECT_TRUE(std::regex_search(r.errors, std::regex(
+        "===============================\nTotal time \\(ms\\) : [0-9]+\n"
+        "Nodes searched  : [0-9]+\nNodes/second    : [0-9]+\n\n")))
+        << r.errors;
+    EXPECT_TRUE(r.output.empty()) << harness::join(r.output);  // perft prints nothing on stdout
+  }
+
+  // One line with the milliseconds and one empty line per run.
+  std::ifstream in(timing);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);)
+    lines.push_back(l);
+  ASSERT_EQ(lines.size(), 4u);
+  for (int i : {0, 2})
+    EXPECT_TRUE(std::regex_match(lines[i], std::regex("[0-9]+"))) << lines[i];
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[3], "");
+}
+
+TEST_F(BenchTest, BuiltInPositionsPerft) {
+  harness::RunResult r = bench({"16", "1", "1", "default", "perft"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(count_of(r.errors, "Bench position"), 16);
+  EXPECT_NE(r.errors.find("\nBench position: 16/16\n\n"), std::string::npos);
+  EXPECT_GT(nodes_searched(r.errors), 16 * 20);
+}
+
+// A fixed-depth search over the built-in positions counts the same nodes every
+// time, and the 32-bit build (when one is configured) counts the same.
+TEST_F(BenchTest, FixedDepthNodeCountRepeats) {
+  const std::vector<std::string> args = {"16", "1", "5", "default", "depth"};
+  harness::RunResult first = bench(args);
+  ASSERT_EQ(first.status, 0) << first.errors;
+  long long nodes = nodes_searched(first.errors);
+  EXPECT_GT(nodes, 0) << first.errors;
+  EXPECT_EQ(count_of(first.errors, "Bench position"), 16);
+  int bestmoves = 0;
+  for (const std::string& l : first.output)
+    bestmoves += l.rfind("bestmove ", 0) == 0;
+  EXPECT_EQ(bestmoves, 16);
+
+  harness::RunResult second = bench(args);
+  EXPECT_EQ(nodes_searched(second.errors), nodes);
+
+  if (!harness::engine32_binary().empty()) {
+    harness::RunResult r32 = bench(args, harness::engine32_binary());
+    EXPECT_EQ(r32.status, 0) << r32.errors;
+    EXPECT_EQ(nodes_searched(r32.errors), nodes) << "32-bit build differs";
+  }
+}
+
+}  // namespace
