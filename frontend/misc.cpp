@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -13,15 +14,16 @@
 
 namespace {
 
-const std::string AppName = "Varnic";
-const std::string EngineVersion = "1.0 beta";
-const std::string AppTag = "";
-const std::string Authors = "the Varnic developers";
+// Plain character arrays: constant-initialised, so engine_name() is right even when
+// called from another file's static initialisation.
+const char AppName[] = "Varnic";
+const char EngineVersion[] = "1.0 beta";
+const char AppTag[] = "";
 
 #if defined(IS_64BIT)
-const std::string BuildSuffix = " 64bit";
+const char BuildSuffix[] = " 64bit";
 #else
-const std::string BuildSuffix = "";
+const char BuildSuffix[] = "";
 #endif
 
 // Version from the compiler's date ("Mmm dd yyyy"): yymmdd.
@@ -127,12 +129,15 @@ void print_mean(std::ostream& out) {
 } // namespace
 
 const std::string engine_name() {
-  if (!EngineVersion.empty())
-    return AppName + " " + EngineVersion + BuildSuffix;
-  return AppName + " " + AppTag + " " + date_version(__DATE__) + BuildSuffix;
+  if (EngineVersion[0] != '\0')
+    return std::string(AppName) + " " + EngineVersion + BuildSuffix;
+  return std::string(AppName) + " " + AppTag + " " + date_version(__DATE__) + BuildSuffix;
 }
 
-const std::string& engine_authors() { return Authors; }
+const std::string& engine_authors() {
+  static const std::string authors = "the Varnic developers";
+  return authors;
+}
 
 int get_system_time() {
   struct timeval t;

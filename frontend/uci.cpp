@@ -18,9 +18,6 @@ namespace {
 
 const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-// Room for every move a "searchmoves" list can name, plus the MOVE_NONE end mark.
-const int MaxSearchMoves = 500;
-
 // Constructed empty; the loop sets it to the start position before the first command.
 Position RootPosition;
 
@@ -96,9 +93,9 @@ void set_option(std::istringstream& uip) {
 }
 
 // Reads one number; a token that is not a number (or does not fit) leaves n alone.
-bool read_number(std::istringstream& uip, int& n) {
+bool read_number(std::istream& is, int& n) {
   int v;
-  if (!(uip >> v))
+  if (!(is >> v))
     return false;
   n = v;
   return true;
@@ -106,54 +103,10 @@ bool read_number(std::istringstream& uip, int& n) {
 
 // "go [limits]": runs the search on the main thread; false if "quit" came meanwhile.
 bool go(std::istringstream& uip) {
-  int time[2] = { 0, 0 }, inc[2] = { 0, 0 };
-  int movesToGo = 0, depth = 0, nodes = 0, moveTime = 0;
-  bool infinite = false, ponder = false;
-  Move searchMoves[MaxSearchMoves];
-  searchMoves[0] = MOVE_NONE;
-
-  std::string token;
-  while (uip >> token) {
-    int* target = nullptr;
-    if (token == "infinite")
-      infinite = true;
-    else if (token == "ponder")
-      ponder = true;
-    else if (token == "wtime")
-      target = &time[WHITE];
-    else if (token == "btime")
-      target = &time[BLACK];
-    else if (token == "winc")
-      target = &inc[WHITE];
-    else if (token == "binc")
-      target = &inc[BLACK];
-    else if (token == "movestogo")
-      target = &movesToGo;
-    else if (token == "depth")
-      target = &depth;
-    else if (token == "nodes")
-      target = &nodes;
-    else if (token == "movetime")
-      target = &moveTime;
-    else if (token == "searchmoves") {
-      // Only legal moves go in, so the search never meets a move of another position.
-      int n = 0;
-      while (uip >> token) {
-        Move m = move_from_string(RootPosition, token);
-        if (m == MOVE_NONE || !move_is_legal(RootPosition, m))
-          std::cout << "info string searchmoves: illegal move " << quoted(token) << " ignored"
-                    << std::endl;
-        else if (n < MaxSearchMoves - 1)
-          searchMoves[n++] = m;
-      }
-      searchMoves[n] = MOVE_NONE;
-    }
-    if (target && !read_number(uip, *target))
-      break;
-  }
-
-  return think(RootPosition, infinite, ponder, RootPosition.side_to_move(), time, inc, movesToGo,
-               depth, nodes, moveTime, searchMoves);
+  GoLimits l;
+  parse_go_limits(uip, RootPosition, l);
+  return think(RootPosition, l.infinite, l.ponder, RootPosition.side_to_move(), l.time, l.inc,
+               l.movesToGo, l.depth, l.nodes, l.moveTime, l.searchMoves);
 }
 
 // "perft <depth>": leaf count of the root position, with time and speed.
@@ -243,3 +196,45 @@ void uci_main_loop() {
 }
 
 const Position& root_position() { return RootPosition; }
+
+void parse_go_limits(std::istream& is, const Position& pos, GoLimits& l) {
+  std::string token;
+  while (is >> token) {
+    int* target = nullptr;
+    if (token == "infinite")
+      l.infinite = true;
+    else if (token == "ponder")
+      l.ponder = true;
+    else if (token == "wtime")
+      target = &l.time[WHITE];
+    else if (token == "btime")
+      target = &l.time[BLACK];
+    else if (token == "winc")
+      target = &l.inc[WHITE];
+    else if (token == "binc")
+      target = &l.inc[BLACK];
+    else if (token == "movestogo")
+      target = &l.movesToGo;
+    else if (token == "depth")
+      target = &l.depth;
+    else if (token == "nodes")
+      target = &l.nodes;
+    else if (token == "movetime")
+      target = &l.moveTime;
+    else if (token == "searchmoves") {
+      // Only legal moves go in, so the search never meets a move of another position.
+      int n = 0;
+      while (is >> token) {
+        Move m = move_from_string(pos, token);
+        if (m == MOVE_NONE || !move_is_legal(pos, m))
+          std::cout << "info string searchmoves: illegal move " << quoted(token) << " ignored"
+                    << std::endl;
+        else if (n < GoLimits::MaxSearchMoves - 1)
+          l.searchMoves[n++] = m;
+      }
+      l.searchMoves[n] = MOVE_NONE;
+    }
+    if (target && !read_number(is, *target))
+      break;
+  }
+}

@@ -1,14 +1,229 @@
+// The engine as a GUI sees it: a child process behind pipes.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "frontend/misc.h"
+#include "tests/frontend/expected_options.h"
 #include "tests/protocol/harness.h"
-TEST(HarnessSmoke, Runs) {
-  harness::RunResult r = harness::run({}, "uci\nquit\n");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_FALSE(r.output.empty());
-  harness::Engine e;
-  auto l = e.wait_for_prefix("Varnic");
-  ASSERT_TRUE(l.has_value());
-  e.close_stdin();
-  EXPECT_EQ(e.wait_exit(), 0);
-  harness::Engine bad({}, "/nonexistent");
-  EXPECT_EQ(bad.wait_exit(), 127);
+
+using harness::Engine;
+using harness::RunResult;
+
+namespace {
+
+const std::string Banner = engine_name() + " by " + engine_authors();
+
+const std::string UsageLine =
+    "Usage: varnic bench <hash size> <threads> [time = 60s] [fen positions file = default] "
+    "[time, depth, perft or node limited = time] [timing file name = none]";
+
+size_t count_of(const std::vector<std::string>& lines, const std::string& line) {
+  return size_t(std::count(lines.begin(), lines.end(), line));
 }
+
+TEST(UciProtocol, BannerUciReplyAndReadyok) {
+  Engine engine;
+  ASSERT_TRUE(engine.started());
+  std::optional<std::string> first = engine.wait_for([](const std::string&) { return true; });
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, Banner);
+#if defined(IS_64BIT)
+  EXPECT_EQ(*first, "Varnic 1.0 beta 64bit by " + engine_authors());
+#endif
+
+  ASSERT_TRUE(engine.send("uci"));
+  bool found = false;
+  std::vector<std::string> reply = engine.collect_until(harness::equals("uciok"), 30000, &found);
+  ASSERT_TRUE(found) << harness::join(reply);
+
+  std::vector<std::string> expected = { "id name " + engine_name(), "id author " + engine_authors(), "" };
+  for (const std::string& line : expected_option_lines(cpu_count()))
+    expected.push_back(line);
+  expected.push_back("uciok");
+  EXPECT_EQ(reply, expected);
+
+  bool ok = false;
+  EXPECT_TRUE(engine.sync(&ok).empty());
+  EXPECT_TRUE(ok);
+  ASSERT_TRUE(engine.send("quit"));
+  EXPECT_EQ(engine.wait_exit(), 0);
+  EXPECT_TRUE(engine.remaining_output().empty());
+  EXPECT_EQ(engine.error_output(), "");
+}
+
+TEST(UciProtocol, ShortSessionThroughAPipe) {
+  RunResult r = harness::run({}, "uci\nisready\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  ASSERT_FALSE(r.output.empty());
+  EXPECT_EQ(r.output.front(), Banner);
+  EXPECT_EQ(count_of(r.output, "id name " + engine_name()), 1u);
+  EXPECT_EQ(std::count_if(r.output.begin(), r.output.end(),
+                          harness::starts_with("option name ")), 37);
+  EXPECT_EQ(count_of(r.output, "uciok"), 1u);
+  EXPECT_EQ(r.output.back(), "readyok");
+}
+
+TEST(UciProtocol, RepliesOfTheSimpleCommands) {
+  struct Case {
+    const char* input;
+    std::vector<std::string> reply;  // lines between the banner and the closing readyok
+  };
+  const Case cases[] = {
+    { "stop\n", { "Unknown command: stop" } },
+    { "ponderhit\n", { "Unknown command: ponderhit" } },
+    { "debug on\n", { "Unknown command: debug on" } },
+    { "  hello   world \n", { "Unknown command:   hello   world " } },
+    { "\n\n \t \n", {} },
+    { "isready\n", { "readyok" } },
+    { "ucinewgame\n", {} },
+    { "position startpos moves e2e4\n", {} },
+    { "setoption name Foo value 1\n", { "No such option: Foo" } },
+    { "setoption name hash value 64\n", { "No such option: hash" } },
+    { "setoption name Hash value 64\nsetoption name Hash value 9000\n", {} },
+    { "setoption name Clear Hash\nsetoption name Ponder value false\n", {} },
+    { "setoption name Book File value my book.bin\nsetoption name Book File value\n", {} },
+    { "setoption\nsetoption Hash\nsetoption value 3\n", {} },
+    { "perft\nperft x\n", {} },
+  };
+  for (const Case& c : cases) {
+    RunResult r = harness::run({}, std::string(c.input) + "isready\nquit\n");
+    EXPECT_EQ(r.status, 0) << c.input << r.errors;
+    ASSERT_GE(r.output.size(), 2u) << c.input;
+    std::vector<std::string> middle(r.output.begin() + 1, r.output.end() - 1);
+    EXPECT_EQ(middle, c.reply) << c.input;
+    EXPECT_EQ(r.output.back(), "readyok") << c.input;
+  }
+}
+
+TEST(UciProtocol, PositionDisplayAndComplaints) {
+  RunResult r = harness::run({}, "position startpos moves e2e4 e7e5 e1e3 g1f3\nd\n"
+                                 "position fen not a fen moves e2e4\nd\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  const std::string fen = "Fen is: rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -";
+  EXPECT_EQ(count_of(r.output, fen), 2u) << harness::join(r.output);
+  EXPECT_EQ(std::count_if(r.output.begin(), r.output.end(), harness::starts_with("info string ")), 2)
+      << harness::join(r.output);
+}
+
+TEST(UciProtocol, PerftAndKeyOutput) {
+  RunResult r = harness::run({}, "perft 1\nkey\nperft 2\nquit\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  std::vector<std::string> out(r.output.begin() + 1, r.output.end());
+  ASSERT_EQ(out.size(), 11u) << harness::join(r.output);
+  EXPECT_EQ(out[0], "");
+  EXPECT_EQ(out[1], "Nodes 20");
+  EXPECT_TRUE(harness::starts_with("Time (ms) ")(out[2]));
+  EXPECT_TRUE(harness::starts_with("Nodes/second ")(out[3]));
+  EXPECT_TRUE(harness::starts_with("key: ")(out[4]));
+  EXPECT_TRUE(harness::starts_with("material key: ")(out[5]));
+  EXPECT_TRUE(harness::starts_with("pawn key: ")(out[6]));
+  EXPECT_EQ(out[4].find_first_not_of("0123456789abcdef", 5), std::string::npos) << out[4];
+  EXPECT_EQ(out[8], "Nodes 400");  // decimal again after "key"
+}
+
+TEST(UciProtocol, CommandLineUsageAndExitCodes) {
+  const std::vector<std::vector<std::string>> usage = {
+    { "foo" }, { "--help" }, { "uci" }, { "bench" }, { "bench", "16" },
+    { "bench", "16", "1", "12", "default", "depth", "", "extra" }, { "Bench", "16", "1" },
+  };
+  for (const std::vector<std::string>& args : usage) {
+    RunResult r = harness::run(args, "");
+    EXPECT_EQ(r.status, 0) << harness::join(args);
+    EXPECT_EQ(r.output, std::vector<std::string>{ UsageLine }) << harness::join(args);
+  }
+}
+
+TEST(UciProtocol, EndOfInputEndsTheProgram) {
+  RunResult silent = harness::run({}, "");
+  EXPECT_EQ(silent.status, 0) << silent.errors;
+  EXPECT_EQ(silent.output, std::vector<std::string>{ Banner });
+
+  // A last line without its newline still counts.
+  RunResult last = harness::run({}, "isready");
+  EXPECT_EQ(last.status, 0);
+  EXPECT_EQ(last.output, (std::vector<std::string>{ Banner, "readyok" }));
+
+  // Nothing after "quit" is read.
+  RunResult quit = harness::run({}, "quit\nisready\n");
+  EXPECT_EQ(quit.status, 0);
+  EXPECT_EQ(quit.output, std::vector<std::string>{ Banner });
+
+  // Interactive: the engine waits for input, and ends when it closes.
+  Engine engine;
+  ASSERT_TRUE(engine.wait_for(harness::equals(Banner)));
+  bool ok = false;
+  engine.sync(&ok);
+  EXPECT_TRUE(ok);
+  engine.close_stdin();
+  EXPECT_EQ(engine.wait_exit(), 0);
+}
+
+// Input no GUI should send. Each must leave the engine answering and end with status 0.
+TEST(UciProtocol, SurvivesBadInput) {
+  std::string bytes;
+  for (int i = 255; i >= 0; i--)
+    if (i != '\n')
+      bytes += char(i);
+  std::string longMoves = "position startpos moves";
+  for (int i = 0; i < 2500; i++)
+    longMoves += " g1f3 g8f6 f3g1 f6g8";
+  std::string manySearchMoves = "go depth 1 searchmoves";
+  for (int i = 0; i < 1000; i++)
+    manySearchMoves += " e2e4 zz";
+
+  const std::vector<std::string> inputs = {
+    "\n\n\n\n",
+    "\t\t\n   \n \t \r\n\r\n",
+    std::string(1 << 20, 'a') + "\n",
+    "position startpos moves " + std::string(1 << 20, 'e') + "\n",
+    bytes + "\n" + bytes + bytes + "\n",
+    std::string("\0\0\0\n", 4) + std::string("isready\0\n", 9) + std::string("\0", 1) + "uci\n",
+    "position fen\nd\n",
+    "position fen garbage\nd\neval\nkey\nperft 2\n",
+    "position fen 8/8/8/8/8/8/8/8 w - -\nd\neval\nperft 2\n",
+    "position fen K7/8/8/8/8/8/8/7k w KQkq e3\nd\neval\nperft 3\nflip\nd\n",
+    "position fen 4k3/4Q3/8/8/8/8/8/4K3 w - -\nd\neval\nperft 2\n",
+    "position fen P3k3/8/8/8/8/8/8/4K2p w - -\nd\neval\nperft 2\n",
+    "position fen QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/8/8/8/K6k w - -\nd\nperft 1\n",
+    "position fen 99999999999/8/8/8/8/8/8/8 w - -\nd\n",
+    "position fen kkkkkkkk/KKKKKKKK/8/8/8/8/8/8 w - -\nd\n",
+    "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1\nd\n",
+    "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves\nd\n",
+    "position fen 4k3/8/8/8/8/8/8/4K2R w KQkqABCDEFGHabcdefgh a9 -5 x\nd\nperft 2\n",
+    longMoves + "\nd\nperft 2\n",
+    "position startpos moves e2e4 e1e1 ????\nd\n",
+    "go depth abc\n",
+    "go wtime 99999999999999999999 btime -99999999999999999999\n",
+    "go movetime\n",
+    "go depth 1 searchmoves\n",
+    "go depth 1 searchmoves zzzz a1a8\n",
+    manySearchMoves + "\n",
+    "setoption\nsetoption name\nsetoption name value\nsetoption name value value\n",
+    "setoption name Hash value 99999999999999999999\nsetoption name Threads value -1\n",
+    "setoption name Threads value 1\nsetoption name MultiPV value 0\n",
+    "perft abc\nperft -1\nperft 0\nperft 99999999999\nperft 200\n",
+    "stop\nponderhit\nquit now\n",
+  };
+  for (size_t i = 0; i < inputs.size(); i++) {
+    RunResult r = harness::run({}, inputs[i] + "\nisready\n", 60000);
+    std::string shown = inputs[i].substr(0, 80);
+    EXPECT_EQ(r.status, 0) << "input #" << i << ": " << shown << "\n" << r.errors;
+    if (shown.rfind("stop\nponderhit\nquit", 0) == 0)
+      continue;  // the session ended at "quit now"
+    ASSERT_FALSE(r.output.empty()) << "input #" << i;
+    EXPECT_EQ(r.output.back(), "readyok") << "input #" << i << ": " << shown;
+  }
+}
+
+TEST(UciProtocol, LongLineIsEchoedWhole) {
+  const std::string line(1 << 20, 'z');
+  RunResult r = harness::run({}, line + "\nquit\n");
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(r.output.size(), 2u);
+  EXPECT_EQ(r.output[1], "Unknown command: " + line);
+}
+
+} // namespace

@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+#include "frontend/application.h"
+#include "frontend/misc.h"
+#include "frontend/uci.h"
+#include "frontend/ucioption.h"
+#include "position/position.h"
+#include "tests/frontend/expected_options.h"
+
+namespace {
+
+const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+class CommandLoop : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { Application::initialize(); }
+
+  void SetUp() override {
+    init_uci_options();
+    run("position startpos");
+  }
+
+  // Handles one line and returns what it printed; *more gets the loop's verdict.
+  static std::string run(const std::string& line, bool* more = nullptr) {
+    testing::internal::CaptureStdout();
+    bool result = execute_uci_command(line);
+    std::string out = testing::internal::GetCapturedStdout();
+    if (more)
+      *more = result;
+    return out;
+  }
+
+  static std::string fen() { return root_position().to_fen(); }
+
+  static bool starts_with(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+  }
+};
+
+struct PositionCase {
+  const char* before;   // command run first
+  const char* command;
+  const char* fen;      // root position afterwards
+  bool complains;       // an "info string" line is expected
+};
+
+TEST_F(CommandLoop, PositionCommand) {
+  const PositionCase cases[] = {
+    { "", "position startpos", StartFen.c_str(), false },
+    { "", "position startpos moves e2e4 e7e5",
+      "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -", false },
+    { "", "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1", "4k3/8/8/8/8/8/8/4K2R w K -", false },
+    { "", "position fen 4k3/8/8/8/8/8/8/4K2R w K - moves e1g1", "4k3/8/8/8/8/8/8/5RK1 b - -", false },
+    { "", "position fen r3k2r/8/8/8/8/8/8/R3K2R b KQkq - moves e8c8",
+      "2kr3r/8/8/8/8/8/8/R3K2R w KQ -", false },
+    { "", "position fen 8/P7/8/8/8/8/8/k6K w - - moves a7a8n", "N7/8/8/8/8/8/8/k6K b - -", false },
+    // Moves on the position already set, and tokens the command does not know.
+    { "position startpos moves e2e4", "position moves e7e5",
+      "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -", false },
+    { "position startpos moves e2e4", "position foo moves e7e5",
+      "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -", false },
+    { "position startpos moves e2e4", "position startpos e2e4", StartFen.c_str(), false },
+    { "position startpos moves e2e4", "position", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", false },
+    // A move that is not legal stops the list; the moves before it stand.
+    { "", "position startpos moves e2e4 e2e4 d7d5", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", true },
+    { "", "position startpos moves e2e5", StartFen.c_str(), true },
+    { "", "position startpos moves e7e5", StartFen.c_str(), true },   // not the side to move
+    { "", "position startpos moves e1g1", StartFen.c_str(), true },   // castling through pieces
+    { "", "position startpos moves a1a1", StartFen.c_str(), true },
+    { "", "position startpos moves e2e4 xyz e7e5", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", true },
+    { "", "position fen 4k3/8/8/8/8/8/8/4K3 w - - moves e1e2 e8e7 e2e3 e7e7",
+      "8/4k3/8/8/8/4K3/8/8 b - -", true },
+    { "", "position fen 4k3/4r3/8/8/8/8/8/4K3 w - - moves e1f1 e7e2 e1e2", "4k3/8/8/8/8/8/4r3/5K2 w - -", true },
+    // An unusable FEN leaves the position as it was, and its moves are not played.
+    { "position startpos moves e2e4", "position fen garbage moves e7e5",
+      "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", true },
+    { "", "position fen", StartFen.c_str(), true },
+    { "", "position fen 8/8/8/8/8/8/8/8 w - -", StartFen.c_str(), true },
+  };
+  for (const PositionCase& c : cases) {
+    run("position startpos");
+    if (*c.before)
+      run(c.before);
+    std::string out = run(c.command);
+    EXPECT_EQ(fen(), c.fen) << c.command;
+    EXPECT_EQ(out.find("info string ") != std::string::npos, c.complains) << c.command << "\n" << out;
+    EXPECT_TRUE(root_position().is_ok()) << c.command;
+  }
+}
+
+TEST_F(CommandLoop, IrreversibleMovesResetTheGamePly) {
+  run("position startpos moves g1f3 g8f6 f3g1");
+  EXPECT_EQ(root_position().game_ply(), 3);
+  run("position startpos moves g1f3 g8f6 e2e4");
+  EXPECT_EQ(root_position().game_ply(), 0);
+  run("position startpos moves g1f3 g8f6 e2e4 f6e4");
+  EXPECT_EQ(root_position().game_ply(), 0);
+  run("position startpos moves g1f3 g8f6 e2e4 f6e4 f3g5");
+  EXPECT_EQ(root_position().game_ply(), 1);
+}
+
+TEST_F(CommandLoop, LongListOfReversibleMoves) {
+  // Longer than the key history: the position must stay sound.
+  std::string line = "position startpos moves";
+  for (int i = 0; i < 150; i++)
+    line += " g1f3 g8f6 f3g1 f6g8";
+  EXPECT_EQ(run(line), "");
+  EXPECT_EQ(fen(), StartFen);
+  EXPECT_TRUE(root_position().is_consistent());
+}
+
+struct OptionCase {
+  const char* command;
+  const char* option;
+  const char* value;   // current value afterwards
+  const char* output;
+};
+
+TEST_F(CommandLoop, SetoptionCommand) {
+  const OptionCase cases[] = {
+    { "setoption name Hash value 64", "Hash", "64", "" },
+    { "setoption name Hash value 9000", "Hash", "32", "" },
+    { "setoption name Hash value 64MB", "Hash", "64MB", "" },
+    { "setoption name Clear Hash", "Clear Hash", "1", "" },
+    { "setoption name Clear Hash value", "Clear Hash", "1", "" },
+    { "setoption name Book File value my book.bin", "Book File", "my book.bin", "" },
+    { "setoption  name\tBook   File value  my\t\tbook.bin  ", "Book File", "my book.bin", "" },
+    { "setoption name Book File value", "Book File", "1", "" },
+    { "setoption name Book File value true", "Book File", "1", "" },
+    { "setoption name Ponder value false", "Ponder", "0", "" },
+    { "setoption name Ponder value False", "Ponder", "1", "" },
+    { "setoption name UCI_Chess960 value true", "UCI_Chess960", "1", "" },
+    { "setoption name Foo value 1", "Hash", "32", "No such option: Foo\n" },
+    { "setoption name hash value 64", "Hash", "32", "No such option: hash\n" },
+    { "setoption name Clear", "Clear Hash", "0", "No such option: Clear\n" },
+    { "setoption name", "Hash", "32", "No such option: \n" },
+    { "setoption Hash value 64", "Hash", "32", "" },
+    { "setoption", "Hash", "32", "" },
+    { "setoption value 64", "Hash", "32", "" },
+  };
+  for (const OptionCase& c : cases) {
+    init_uci_options();
+    EXPECT_EQ(run(c.command), c.output) << c.command;
+    EXPECT_EQ(get_option_value_string(c.option), c.value) << c.command;
+  }
+}
+
+TEST_F(CommandLoop, GoLimits) {
+  struct Case {
+    const char* args;
+    int wtime, btime, winc, binc, movesToGo, depth, nodes, moveTime;
+    bool infinite, ponder;
+  };
+  const Case cases[] = {
+    { "depth 5", 0, 0, 0, 0, 0, 5, 0, 0, false, false },
+    { "wtime 1000 btime 2000 winc 10 binc 20 movestogo 5", 1000, 2000, 10, 20, 5, 0, 0, 0, false, false },
+    { "infinite", 0, 0, 0, 0, 0, 0, 0, 0, true, false },
+    { "ponder wtime 5 btime 6", 5, 6, 0, 0, 0, 0, 0, 0, false, true },
+    { "nodes 5000 movetime 1000", 0, 0, 0, 0, 0, 0, 5000, 1000, false, false },
+    { "", 0, 0, 0, 0, 0, 0, 0, 0, false, false },
+    { "foo depth 3 bar", 0, 0, 0, 0, 0, 3, 0, 0, false, false },
+    { "wtime -100 btime +200", -100, 200, 0, 0, 0, 0, 0, 0, false, false },
+    // A number that does not parse ends the line: later limits are not read.
+    { "depth abc infinite", 0, 0, 0, 0, 0, 0, 0, 0, false, false },
+    { "wtime 99999999999999999999 depth 4", 0, 0, 0, 0, 0, 0, 0, 0, false, false },
+    { "depth 4 nodes", 0, 0, 0, 0, 0, 4, 0, 0, false, false },
+    { "movetime 2147483647", 0, 0, 0, 0, 0, 0, 0, 2147483647, false, false },
+  };
+  for (const Case& c : cases) {
+    GoLimits l;
+    std::istringstream is(c.args);
+    parse_go_limits(is, root_position(), l);
+    EXPECT_EQ(l.time[WHITE], c.wtime) << c.args;
+    EXPECT_EQ(l.time[BLACK], c.btime) << c.args;
+    EXPECT_EQ(l.inc[WHITE], c.winc) << c.args;
+    EXPECT_EQ(l.inc[BLACK], c.binc) << c.args;
+    EXPECT_EQ(l.movesToGo, c.movesToGo) << c.args;
+    EXPECT_EQ(l.depth, c.depth) << c.args;
+    EXPECT_EQ(l.nodes, c.nodes) << c.args;
+    EXPECT_EQ(l.moveTime, c.moveTime) << c.args;
+    EXPECT_EQ(l.infinite, c.infinite) << c.args;
+    EXPECT_EQ(l.ponder, c.ponder) << c.args;
+    EXPECT_EQ(l.searchMoves[0], MOVE_NONE) << c.args;
+  }
+}
+
+TEST_F(CommandLoop, SearchmovesKeepsOnlyLegalMoves) {
+  GoLimits l;
+  std::istringstream is("depth 3 searchmoves e2e4 e7e5 zz d2d4 e2e4");
+  testing::internal::CaptureStdout();
+  parse_go_limits(is, root_position(), l);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(l.depth, 3);
+  EXPECT_EQ(l.searchMoves[0], make_move(SQ_E2, SQ_E4));
+  EXPECT_EQ(l.searchMoves[1], make_move(SQ_D2, SQ_D4));
+  EXPECT_EQ(l.searchMoves[2], make_move(SQ_E2, SQ_E4));
+  EXPECT_EQ(l.searchMoves[3], MOVE_NONE);
+  EXPECT_NE(out.find("info string searchmoves: illegal move 'e7e5'"), std::string::npos) << out;
+  EXPECT_NE(out.find("info string searchmoves: illegal move 'zz'"), std::string::npos) << out;
+
+  // More moves than the list holds: it is cut, and stays terminated.
+  std::string many = "searchmoves";
+  for (int i = 0; i < 700; i++)
+    many += i % 2 ? " g1f3" : " b1c3";
+  GoLimits full;
+  std::istringstream is2(many);
+  parse_go_limits(is2, root_position(), full);
+  for (int i = 0; i < GoLimits::MaxSearchMoves - 1; i++)
+    ASSERT_NE(full.searchMoves[i], MOVE_NONE) << i;
+  EXPECT_EQ(full.searchMoves[GoLimits::MaxSearchMoves - 1], MOVE_NONE);
+}
+
+TEST_F(CommandLoop, UciAndIsready) {
+  std::string expected = "id name " + engine_name() + "\nid author " + engine_authors() + "\n";
+  for (const std::string& line : expected_option_lines(cpu_count()))
+    expected += "\n" + line;
+  expected += "\nuciok\n";
+  EXPECT_EQ(run("uci"), expected);
+  EXPECT_EQ(run("isready"), "readyok\n");
+  EXPECT_EQ(run("  isready  "), "readyok\n");
+  EXPECT_EQ(run("isready\r"), "readyok\n");
+}
+
+TEST_F(CommandLoop, UnknownCommandsEmptyLinesAndQuit) {
+  const char* unknown[] = { "stop", "ponderhit", "debug on", "Quit", "UCI", "  foo  bar ",
+                            "isready2", "go2", "\x01\x02\xff" };
+  for (const char* line : unknown) {
+    bool more = false;
+    EXPECT_EQ(run(line, &more), "Unknown command: " + std::string(line) + "\n") << line;
+    EXPECT_TRUE(more) << line;
+  }
+  const std::string nul("\0", 1);
+  EXPECT_EQ(run(nul), "Unknown command: " + nul + "\n");
+
+  for (const char* line : { "", "   ", "\t\t", " \t \r" }) {
+    bool more = false;
+    EXPECT_EQ(run(line, &more), "") << "[" << line << "]";
+    EXPECT_TRUE(more);
+  }
+  for (const char* line : { "quit", "  quit", "quit now" }) {
+    bool more = true;
+    EXPECT_EQ(run(line, &more), "");
+    EXPECT_FALSE(more) << line;
+  }
+}
+
+TEST_F(CommandLoop, Perft) {
+  std::string out = run("perft 1");
+  EXPECT_TRUE(starts_with(out, "\nNodes 20\nTime (ms) ")) << out;
+  EXPECT_NE(out.find("\nNodes/second "), std::string::npos) << out;
+
+  run("position startpos moves e2e4");
+  out = run("perft 2");
+  EXPECT_TRUE(starts_with(out, "\nNodes 600\n")) << out;
+  EXPECT_EQ(fen(), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -");  // counted on a copy
+
+  for (const char* line : { "perft", "perft x", "perft 99999999999" })
+    EXPECT_EQ(run(line), "") << line;
+  EXPECT_NE(run("perft 101").find("info string "), std::string::npos);
+}
+
+TEST_F(CommandLoop, KeyPrintsHexAndLeavesDecimal) {
+  std::ostringstream expected;
+  expected << std::hex << "key: " << root_position().get_key() << "\nmaterial key: "
+           << root_position().get_material_key() << "\npawn key: " << root_position().get_pawn_key()
+           << "\n";
+  EXPECT_EQ(run("key"), expected.str());
+  EXPECT_TRUE(starts_with(run("perft 1"), "\nNodes 20\n"));
+}
+
+TEST_F(CommandLoop, FlipAndNewGame) {
+  Key startKey = root_position().get_key();
+  run("flip");
+  EXPECT_EQ(fen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -");
+  run("flip");
+  EXPECT_EQ(fen(), StartFen);
+  EXPECT_EQ(root_position().get_key(), startKey);
+
+  run("position startpos moves e2e4");
+  run("flip");
+  EXPECT_EQ(fen(), "rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+
+  EXPECT_FALSE(button_was_pressed("New Game"));
+  EXPECT_EQ(run("ucinewgame"), "");
+  EXPECT_EQ(fen(), StartFen);
+  EXPECT_TRUE(button_was_pressed("New Game"));
+}
+
+TEST_F(CommandLoop, DisplayAndEval) {
+  run("position startpos moves e2e4");
+  std::string board = run("d");
+  EXPECT_NE(board.find("Fen is: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -"),
+            std::string::npos) << board;
+
+  std::string eval = run("eval");
+  std::istringstream lines(eval);
+  std::string l1, l2, l3, rest;
+  std::getline(lines, l1);
+  std::getline(lines, l2);
+  std::getline(lines, l3);
+  EXPECT_TRUE(starts_with(l1, "Incremental mg: ")) << eval;
+  EXPECT_TRUE(starts_with(l2, "Incremental eg: ")) << eval;
+  EXPECT_TRUE(starts_with(l3, "Full eval: ")) << eval;
+  EXPECT_FALSE(std::getline(lines, rest));
+}
+
+} // namespace
