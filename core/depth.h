@@ -4,7 +4,7 @@
 #include "core/base.h"
 
 // Search depth in half-plies.
-enum Depth { DEPTH_ZERO = 0, DEPTH_MAX = 200, DEPTH_ENSURE_SIGNED = -1 };
+enum Depth : int { DEPTH_ZERO = 0, DEPTH_MAX = 200, DEPTH_ENSURE_SIGNED = -1 };
 
 ENABLE_FULL_OPERATORS(Depth)
 

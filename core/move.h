@@ -10,7 +10,7 @@
 
 // Bits 0-5 destination, 6-11 origin, 12-14 promotion type, 15 en passant, 16 castling.
 // Castling is the king taking its own rook.
-enum Move { MOVE_NONE = 0, MOVE_NULL = 65 };
+enum Move : int { MOVE_NONE = 0, MOVE_NULL = 65 };
 
 inline Square move_from(Move m) { return Square((int(m) >> 6) & 63); }
 inline Square move_to(Move m) { return Square(int(m) & 63); }

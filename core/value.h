@@ -11,7 +11,7 @@ enum ValueType {
   VALUE_TYPE_NULL = 8, VALUE_TYPE_NS_LO = 10
 };
 
-enum Value {
+enum Value : int {
   VALUE_DRAW = 0,
   VALUE_KNOWN_WIN = 15000,
   VALUE_MATE = 30000,
@@ -22,8 +22,8 @@ enum Value {
 
 ENABLE_FULL_OPERATORS(Value)
 
-// Middle-game and end-game halves packed as mg * 65536 + eg.
-enum Score { SCORE_ZERO = 0, SCORE_ENSURE_32_BITS_SIGNED_LOW = -65536, SCORE_ENSURE_32_BITS_SIGNED_HIGH = 65536 };
+// Middle-game and end-game halves packed as mg * 65536 + eg; every int is a valid Score.
+enum Score : int { SCORE_ZERO = 0, SCORE_ENSURE_32_BITS_SIGNED_LOW = -65536, SCORE_ENSURE_32_BITS_SIGNED_HIGH = 65536 };
 
 inline Score make_score(int mg, int eg) { return Score(int(unsigned(mg) * 65536u + unsigned(eg))); }
 inline Value mg_value(Score s) { return Value((int(s) + 32768) >> 16); }
