@@ -1,0 +1,538 @@
+// Evaluation driver: weights, blending and rounding, endgame bonuses, king danger
+// and mate threats, and the colour symmetry of the whole evaluation.
+#include "eval/evaluate.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/bitboard.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
+#include "frontend/application.h"
+#include "frontend/ucioption.h"
+#include "movegen/movegen.h"
+#include "position/position.h"
+
+namespace {
+
+const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+class EvalEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override { Application::initialize(); }
+};
+
+const ::testing::Environment* const evalEnvironment =
+    ::testing::AddGlobalTestEnvironment(new EvalEnvironment);
+
+const char* const WeightOptions[] = {
+  "Mobility (Middle Game)", "Mobility (Endgame)", "Pawn Structure (Middle Game)",
+  "Pawn Structure (Endgame)", "Passed Pawns (Middle Game)", "Passed Pawns (Endgame)",
+  "Space", "Aggressiveness", "Cowardice"
+};
+
+void set_weight_options(const std::string& value) {
+  for (const char* name : WeightOptions)
+    set_option_value(name, value);
+}
+
+// Puts the weight options back to their defaults when a test is done with them.
+struct DefaultWeightsGuard {
+  ~DefaultWeightsGuard() {
+    set_weight_options("100");
+    set_option_value("UCI_AnalyseMode", "false");
+  }
+};
+
+// The search reads the weights for the side to move at the root; so do the tests.
+Value evaluate_as_search(const Position& pos, EvalInfo& ei) {
+  read_weights(pos.side_to_move());
+  return evaluate(pos, ei, 0);
+}
+
+Value evaluate_as_search(const Position& pos) {
+  EvalInfo ei;
+  return evaluate_as_search(pos, ei);
+}
+
+const int PurePawnBonus[9] = {0, 40, 70, 90, 100, 105, 107, 108, 109};
+const int SingleSamePieceBonus[9] = {0, 20, 35, 45, 50, 53, 54, 55, 55};
+
+// Endgame bonus from White's point of view.
+int white_endgame_bonus(const Position& pos) {
+  int d = pos.piece_count(WHITE, PAWN) - pos.piece_count(BLACK, PAWN);
+  int b = is_pure_pawn_eg(pos) ? PurePawnBonus[std::abs(d)]
+        : is_single_same_piece_eg(pos) ? SingleSamePieceBonus[std::abs(d)] : 0;
+  return d < 0 ? -b : b;
+}
+
+// Scale factor applied to the endgame half of a finished evaluation: the material
+// entry's, lowered when only opposite-coloured bishops remain.
+ScaleFactor applied_factor(const Position& pos, const EvalInfo& ei) {
+  ScaleFactor f[2] = {ei.mi->scale_factor(pos, WHITE), ei.mi->scale_factor(pos, BLACK)};
+  Value eg = eg_value(ei.value);
+  if (ei.mi->game_phase() < PHASE_MIDGAME && pos.piece_count(WHITE, BISHOP) == 1 &&
+      pos.piece_count(BLACK, BISHOP) == 1 &&
+      square_color(pos.piece_list(WHITE, BISHOP, 0)) != square_color(pos.piece_list(BLACK, BISHOP, 0)) &&
+      ((f[WHITE] == SCALE_FACTOR_NORMAL && eg > 0) || (f[BLACK] == SCALE_FACTOR_NORMAL && eg < 0))) {
+    int sf = 50;
+    if (pos.non_pawn_material(WHITE) == BishopValueMidgame && pos.non_pawn_material(BLACK) == BishopValueMidgame)
+      sf = (pos.piece_count(WHITE, PAWN) + pos.piece_count(BLACK, PAWN) == 1) ? 8 : 32;
+    for (int c = 0; c < 2; c++)
+      if (f[c] == SCALE_FACTOR_NORMAL)
+        f[c] = ScaleFactor(sf);
+  }
+  return f[eg > 0 ? WHITE : BLACK];
+}
+
+// The blended value before the grain rounding, from White's point of view.
+int unrounded_blend(const Position& pos, const EvalInfo& ei) {
+  int ph = ei.mi->game_phase();
+  int ev = int(eg_value(ei.value)) * int(applied_factor(pos, ei)) / 64;
+  return (int(mg_value(ei.value)) * ph + ev * (128 - ph)) / 128;
+}
+
+// What evaluate must return for pos given the score it accumulated in ei.
+int expected_result(const Position& pos, const EvalInfo& ei) {
+  int sign = pos.side_to_move() == WHITE ? 1 : -1;
+  int v = ((unrounded_blend(pos, ei) & ~7) + white_endgame_bonus(pos)) * sign;
+  return ei.mateThreat[pos.side_to_move()] == MOVE_NONE ? v : 8 * int(QueenValueMidgame) - v;
+}
+
+Bitboard flip_bb(Bitboard b) { return __builtin_bswap64(b); }
+
+// Positions from random legal games, captures preferred 30% of the time so that
+// the games also reach endgames.
+std::vector<Position> random_game_positions(int games, int maxPlies, unsigned seed,
+                                           const std::string& startFen = StartFen) {
+  std::vector<Position> out;
+  std::mt19937 rng(seed);
+  std::vector<StateInfo> states(maxPlies);
+  for (int g = 0; g < games; g++) {
+    Position pos(startFen);
+    for (int ply = 0; ply < maxPlies; ply++) {
+      MoveStack mlist[MAX_MOVES];
+      MoveStack* last = generate_moves(pos, mlist);
+      int n = int(last - mlist);
+      if (n == 0)
+        break;
+      std::vector<Move> captures;
+      for (int i = 0; i < n; i++)
+        if (pos.move_is_capture(mlist[i].move))
+          captures.push_back(mlist[i].move);
+      Move m = (!captures.empty() && rng() % 10 < 3) ? captures[rng() % captures.size()] : mlist[rng() % n].move;
+      pos.do_move(m, states[ply]);
+      out.push_back(Position(pos));
+    }
+  }
+  return out;
+}
+
+TEST(Evaluate, StartFenIsHalfTempoForEitherSide) {
+  for (const char* fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+                          "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -"}) {
+    Position pos(fen);
+    EvalInfo ei;
+    EXPECT_EQ(24, int(evaluate_as_search(pos, ei))) << fen;
+    EXPECT_EQ(0, int(ei.futilityMargin[WHITE]));
+    EXPECT_EQ(0, int(ei.futilityMargin[BLACK]));
+  }
+}
+
+// Blending, factor choice, truncation toward zero, then the grain toward minus infinity.
+TEST(Evaluate, ScaleByGamePhaseRoundsToGrain) {
+  struct Case { int mg, eg, phase, fw, fb, expected; };
+  const Case cases[] = {
+    {9, 0, 128, 64, 64, 8},      {-9, 0, 128, 64, 64, -16},   {8, 0, 128, 64, 64, 8},
+    {-8, 0, 128, 64, 64, -8},    {-1, 0, 128, 64, 64, -8},    {0, 0, 128, 64, 64, 0},
+    {0, 100, 0, 64, 64, 96},     {0, 100, 0, 32, 64, 48},     {0, 100, 0, 0, 64, 0},
+    {0, -100, 0, 0, 64, -104},   {0, -100, 0, 64, 0, 0},      {100, 200, 64, 64, 64, 144},
+    {-1, 0, 64, 64, 64, 0},      // -0.5 truncates to 0 before the grain
+    {0, -1, 0, 64, 32, 0},       // -0.5 after scaling truncates to 0
+    {0, -9, 0, 64, 64, -16},
+  };
+  for (const Case& c : cases) {
+    ScaleFactor sf[2] = {ScaleFactor(c.fw), ScaleFactor(c.fb)};
+    EXPECT_EQ(c.expected, int(scale_by_game_phase(make_score(c.mg, c.eg), Phase(c.phase), sf)))
+        << "mg " << c.mg << " eg " << c.eg << " phase " << c.phase;
+  }
+}
+
+TEST(Evaluate, EndgameKinds) {
+  struct Case { const char* fen; bool purePawn, singleSame; };
+  const Case cases[] = {
+    {"k7/pp6/8/8/8/8/PPPP4/K7 w - -", true, false},
+    {"4k3/8/8/8/8/8/8/4K3 w - -", true, false},
+    {"4k3/4p3/3n4/8/8/3B4/3PP3/4K3 w - -", false, true},   // bishop against knight
+    {"4k3/4p3/3b4/8/8/3N4/3PP3/4K3 w - -", false, true},   // knight against bishop
+    {"4k3/4p3/3b4/8/8/3B4/3PP3/4K3 w - -", false, true},
+    {"4k3/4p3/3r4/8/8/3R4/3PP3/4K3 w - -", false, true},
+    {"4k3/4p3/3q4/8/8/3Q4/3PP3/4K3 w - -", false, true},
+    {"4k3/4p3/3b4/8/8/3R4/3PP3/4K3 w - -", false, false},  // rook against bishop
+    {"4k3/4p3/3r4/8/8/3Q4/3PP3/4K3 w - -", false, false},
+    {"4k3/4p3/8/8/8/3B4/3PP3/4K3 w - -", false, false},    // one side has no piece
+    {"4k3/4p3/3n4/8/8/2NB4/3PP3/4K3 w - -", false, false}, // two pieces against one
+  };
+  for (const Case& c : cases) {
+    Position pos(c.fen);
+    EXPECT_EQ(c.purePawn, is_pure_pawn_eg(pos)) << c.fen;
+    EXPECT_EQ(c.singleSame, is_single_same_piece_eg(pos)) << c.fen;
+  }
+}
+
+// The bonus is counted for White and converted like the rest of the evaluation.
+TEST(Evaluate, EndgameBonusesByPawnDifference) {
+  struct Case { const char* fen; int whiteBonus; };
+  const Case cases[] = {
+    {"k7/pp6/8/8/8/8/PPPP4/K7 w - -", 70},
+    {"k7/pp6/8/8/8/8/PPPP4/K7 b - -", 70},
+    {"k7/pppp4/8/8/8/8/PP6/K7 w - -", -70},
+    {"k7/pppp4/8/8/8/8/PP6/K7 b - -", -70},
+    {"k7/8/8/8/8/8/PPPPPPPP/K7 b - -", 109},
+    {"4k3/4p3/3n4/8/8/3B4/3PP3/4K3 w - -", 20},
+    {"4k3/4p3/3n4/8/8/3B4/3PP3/4K3 b - -", 20},
+    {"4k3/3pp3/3r4/8/8/3R4/4P3/4K3 w - -", -20},
+    {"4k3/4p3/3b4/8/8/3R4/3PP3/4K3 w - -", 0},
+    {"4k3/4pp2/3n4/8/8/3B4/3PP3/4K3 b - -", 0},
+  };
+  for (const Case& c : cases) {
+    Position pos(c.fen);
+    ASSERT_EQ(c.whiteBonus, white_endgame_bonus(pos)) << c.fen;
+    EvalInfo ei;
+    int v = evaluate_as_search(pos, ei);
+    ASSERT_FALSE(ei.mi->specialized_eval_exists()) << c.fen;
+    int sign = pos.side_to_move() == WHITE ? 1 : -1;
+    EXPECT_EQ(sign * ((unrounded_blend(pos, ei) & ~7) + c.whiteBonus), v) << c.fen;
+  }
+}
+
+TEST(Evaluate, SpecialisedEvaluationShortCuts) {
+  for (const char* fen : {"8/8/8/4k3/8/8/8/R3K3 w - -", "8/8/8/4k3/8/8/8/R3K3 b - -",
+                          "8/8/8/4k3/8/8/8/4K3 w - -", "8/2n5/8/4k3/8/8/8/4K3 b - -"}) {
+    Position pos(fen);
+    EvalInfo ei;
+    Value v = evaluate_as_search(pos, ei);
+    ASSERT_NE(nullptr, ei.mi) << fen;
+    ASSERT_TRUE(ei.mi->specialized_eval_exists()) << fen;
+    EXPECT_EQ(int(ei.mi->evaluate(pos)), int(v)) << fen;
+    EXPECT_EQ(nullptr, ei.pi) << fen;  // the pawn cache is not probed
+    EXPECT_EQ(0, int(ei.futilityMargin[WHITE]));
+    EXPECT_EQ(0, int(ei.futilityMargin[BLACK]));
+  }
+}
+
+// Black king g8 behind f7/g7 without its h-pawn, White queen h5 and bishop d3: Qh7 is
+// a supported contact check with no escape. The attack units, worked out by hand:
+// attackers 2 x weight 7 / 2 = 7, 3 x (2 undefended + 4 adjacent attacks) = 18,
+// InitKingDanger[g1] = 0, shelter 128 / 32 = 4, contact check 3 (x2 with White to
+// move), mate threat 3. Without the mate search (White in check) or with Black to
+// move the units are lower; the margin is SafetyTable[units] x weight / 256, the
+// weight being Aggressiveness (259) when the root side is White, Cowardice (247)
+// when it is Black.
+TEST(Evaluate, KingDangerAndQueenContactMate) {
+  struct Case { const char* fen; Move threat; int blackMargin; };
+  const Case cases[] = {
+    {"5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPP/R5K1 w - -", make_move(SQ_H5, SQ_H7), 360 * 259 / 256},  // units 30
+    {"5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPP/R5K1 b - -", make_move(SQ_H5, SQ_H7), 291 * 247 / 256},  // units 27
+    {"5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPb/R5K1 w - -", MOVE_NONE, 291 * 259 / 256},               // in check: 27
+  };
+  for (const Case& c : cases) {
+    Position pos(c.fen);
+    EvalInfo ei;
+    int v = evaluate_as_search(pos, ei);
+    EXPECT_EQ(2, ei.kingAttackersCount[WHITE]) << c.fen;
+    EXPECT_EQ(7, ei.kingAttackersWeight[WHITE]) << c.fen;
+    EXPECT_EQ(4, ei.kingAdjacentZoneAttacksCount[WHITE]) << c.fen;
+    EXPECT_EQ(int(c.threat), int(ei.mateThreat[WHITE])) << c.fen;
+    EXPECT_EQ(MOVE_NONE, ei.mateThreat[BLACK]) << c.fen;
+    EXPECT_EQ(c.blackMargin, int(ei.futilityMargin[BLACK])) << c.fen;
+    EXPECT_EQ(0, int(ei.futilityMargin[WHITE])) << c.fen;  // Black has no queen
+    EXPECT_EQ(expected_result(pos, ei), v) << c.fen;
+  }
+
+  // A knight on f6 guards h7: no contact check, no mate. Without the f7 pawn the
+  // king escapes there.
+  for (const char* fen : {"5rk1/ppp2pp1/5n2/7Q/8/3B4/PPP2PPP/R5K1 w - -",
+                          "5rk1/ppp3p1/8/7Q/8/3B4/PPP2PPP/R5K1 w - -"}) {
+    Position pos(fen);
+    EvalInfo ei;
+    evaluate_as_search(pos, ei);
+    EXPECT_EQ(MOVE_NONE, ei.mateThreat[WHITE]) << fen;
+  }
+
+  // Without the rook the attacker lacks queen-plus-rook material: no king danger.
+  Position pos("6k1/ppp2pp1/8/7Q/8/3B4/PPP2PPP/6K1 w - -");
+  EvalInfo ei;
+  evaluate_as_search(pos, ei);
+  EXPECT_EQ(0, int(ei.futilityMargin[BLACK]));
+  EXPECT_EQ(MOVE_NONE, ei.mateThreat[WHITE]);
+}
+
+// In analysis mode both kings are weighed by the average of the two weights:
+// Cowardice 50 gives (247 x 128 / 256) = 123, Aggressiveness 150 gives 259 x 384 /
+// 256 = 388, so both become (123 + 388) / 2 = 255.
+TEST(Evaluate, AnalyseModeAveragesKingSafetyWeights) {
+  DefaultWeightsGuard guard;
+  set_option_value("Cowardice", "50");
+  set_option_value("Aggressiveness", "150");
+  set_option_value("UCI_AnalyseMode", "true");
+
+  for (const char* fen : {"5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPP/R5K1 w - -",
+                          "5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPP/R5K1 b - -"}) {
+    Position pos(fen);
+    EvalInfo ei;
+    evaluate_as_search(pos, ei);
+    int units = pos.side_to_move() == WHITE ? 30 : 27;
+    int table = units == 30 ? 360 : 291;
+    EXPECT_EQ(table * 255 / 256, int(ei.futilityMargin[BLACK])) << fen << " units " << units;
+  }
+
+  set_option_value("UCI_AnalyseMode", "false");
+  Position pos("5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPP/R5K1 b - -");
+  EvalInfo ei;
+  evaluate_as_search(pos, ei);  // Black is the root side: its king gets Cowardice
+  EXPECT_EQ(291 * 123 / 256, int(ei.futilityMargin[BLACK]));
+}
+
+// Evaluates a few positions before any read_weights, then with all nine weight
+// options at 0 and at their defaults; exits 0 when the first two agree everywhere
+// and the defaults change every one of them.
+[[noreturn]] void compare_unread_weights_and_exit() {
+  const char* fens[] = {
+    "rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq -",
+    "5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPP/R5K1 b - -",
+    "8/5pk1/6p1/3P4/8/6P1/5PK1/8 w - -",
+  };
+  std::vector<int> before, zero, normal;
+  for (const char* fen : fens) {
+    Position pos(fen);
+    EvalInfo ei;
+    before.push_back(evaluate(pos, ei, 0));
+  }
+  set_weight_options("0");
+  for (const char* fen : fens)
+    zero.push_back(evaluate_as_search(Position(fen)));
+  set_weight_options("100");
+  for (const char* fen : fens)
+    normal.push_back(evaluate_as_search(Position(fen)));
+
+  bool ok = true;
+  for (size_t i = 0; i < before.size(); i++) {
+    std::fprintf(stderr, "%s: unread %d, zero weights %d, default weights %d\n", fens[i], before[i], zero[i],
+                 normal[i]);
+    ok = ok && before[i] == zero[i] && before[i] != normal[i];
+  }
+  std::exit(ok ? 0 : 1);
+}
+
+// Limits the address space to a little more than is in use, then asks for the
+// caches of every thread.
+void allocate_caches_without_memory() {
+  long pages = 0;
+  std::ifstream statm("/proc/self/statm");
+  statm >> pages;
+  rlimit lim;
+  lim.rlim_cur = lim.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 256 * 1024;
+  setrlimit(RLIMIT_AS, &lim);
+  init_eval(MAX_THREADS);
+  std::exit(0);
+}
+
+// Until the first search reads them, every weight is zero: the same evaluation as
+// with all nine weight options at 0. Runs in a fresh process so that no other test
+// has read the weights before.
+TEST(EvaluateDeathTest, WeightsAreZeroUntilFirstRead) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(compare_unread_weights_and_exit(), ::testing::ExitedWithCode(0), "");
+}
+
+// A failed cache allocation ends the process with one line on standard error.
+TEST(EvaluateDeathTest, CacheAllocationFailureEndsTheProcess) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "an address-space limit does not work under the sanitizers";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(allocate_caches_without_memory(), ::testing::ExitedWithCode(1),
+              "Failed to allocate [0-9]+ bytes for (pawn|material) hash table");
+#endif
+}
+
+// One evaluation with what the checks need from the cache entries, taken before
+// the next evaluation can overwrite them.
+struct Evaluation {
+  EvalInfo ei;
+  int value, expected, blend;
+  bool specialised, passedPawns;
+};
+
+Evaluation evaluate_fully(const Position& pos) {
+  Evaluation e;
+  e.value = evaluate_as_search(pos, e.ei);
+  e.specialised = e.ei.mi->specialized_eval_exists();
+  if (e.specialised)
+    return e;
+  e.expected = expected_result(pos, e.ei);
+  e.blend = unrounded_blend(pos, e.ei);
+  e.passedPawns = e.ei.pi->passed_pawns() != 0;
+  return e;
+}
+
+struct SymmetryCounts {
+  int positions = 0, specialised = 0, kingDanger = 0, mateThreats = 0, passed = 0, offGrain = 0;
+};
+
+// The whole evaluation is colour-symmetric. With the king-safety weights read for
+// each position's own side to move, the score a position accumulates (White's view)
+// is exactly the negation of its flipped copy's, and every attack set and counter is
+// the mirror image. The blend x truncates toward zero and is therefore odd as well;
+// only the grain rounding toward minus infinity breaks the symmetry: for White's view
+// w of the result, w(pos) + w(flipped) = (x & ~7) + (-x & ~7), which is 0 when x is a
+// multiple of 8 and -8 otherwise (the endgame bonuses cancel).
+void check_flip_symmetry(const Position& pos, SymmetryCounts& n) {
+  Position flipped;
+  flipped.flipped_copy(pos);
+  Evaluation a = evaluate_fully(pos);
+  Evaluation b = evaluate_fully(flipped);
+  const EvalInfo &e1 = a.ei, &e2 = b.ei;
+  Color us = pos.side_to_move(), them = opposite_color(us);
+  SCOPED_TRACE(pos.to_fen());
+  n.positions++;
+
+  ASSERT_EQ(a.specialised, b.specialised);
+  if (a.specialised) {
+    ASSERT_EQ(a.value, b.value);
+    n.specialised++;
+    return;
+  }
+
+  ASSERT_EQ(int(mg_value(e1.value)), -int(mg_value(e2.value)));
+  ASSERT_EQ(int(eg_value(e1.value)), -int(eg_value(e2.value)));
+  ASSERT_EQ(int(mg_value(e1.mobility)), -int(mg_value(e2.mobility)));
+  ASSERT_EQ(int(eg_value(e1.mobility)), -int(eg_value(e2.mobility)));
+  for (Color c = WHITE; c <= BLACK; c++) {
+    Color o = opposite_color(c);
+    for (int pt = 0; pt < 8; pt++)
+      ASSERT_EQ(flip_bb(e1.attackedBy[c][pt]), e2.attackedBy[o][pt]) << "colour " << c << " type " << pt;
+    ASSERT_EQ(flip_bb(e1.kingZone[c]), e2.kingZone[o]);
+    ASSERT_EQ(e1.kingAttackersCount[c], e2.kingAttackersCount[o]);
+    ASSERT_EQ(e1.kingAttackersWeight[c], e2.kingAttackersWeight[o]);
+    ASSERT_EQ(e1.kingAdjacentZoneAttacksCount[c], e2.kingAdjacentZoneAttacksCount[o]);
+    ASSERT_EQ(int(e1.futilityMargin[c]), int(e2.futilityMargin[o]));
+    ASSERT_EQ(e1.mateThreat[c] != MOVE_NONE, e2.mateThreat[o] != MOVE_NONE);
+  }
+
+  ASSERT_EQ(a.expected, a.value);
+  ASSERT_EQ(b.expected, b.value);
+
+  // Undo the mate-threat return, then compare the two results from White's view.
+  int r1 = e1.mateThreat[us] != MOVE_NONE ? 8 * int(QueenValueMidgame) - a.value : a.value;
+  int r2 = e2.mateThreat[them] != MOVE_NONE ? 8 * int(QueenValueMidgame) - b.value : b.value;
+  int w1 = us == WHITE ? r1 : -r1;
+  int w2 = us == WHITE ? -r2 : r2;  // the flipped copy's side to move is them
+  int x = a.blend;
+  ASSERT_EQ(-x, b.blend);
+  ASSERT_EQ(x % 8 == 0 ? 0 : -8, w1 + w2) << "blend " << x;
+
+  n.offGrain += (x % 8 != 0);
+  n.kingDanger += (e1.futilityMargin[WHITE] || e1.futilityMargin[BLACK]);
+  n.mateThreats += (e1.mateThreat[WHITE] || e1.mateThreat[BLACK]);
+  n.passed += a.passedPawns;
+}
+
+// Terms that random games seldom reach: a bishop trapped on a7, unstoppable pawns
+// racing each other (queening with check, controlling the other queening square,
+// winning by distance), a rook behind a passed pawn.
+const char* const RareTermFens[] = {
+  "r3k2r/Bpp2ppp/1p6/8/8/8/PPP2PPP/R3K2R w KQkq -",
+  "r3k2r/Bpp2ppp/1p6/8/8/8/PPP2PPP/R3K2R b KQkq -",
+  "7k/8/8/P7/7p/8/8/K7 w - -",
+  "7k/8/8/P7/7p/8/8/K7 b - -",
+  "8/8/7k/P7/7p/K7/8/8 w - -",
+  "8/8/7k/P7/7p/K7/8/8 b - -",
+  "8/8/7k/P7/8/7p/K7/8 w - -",
+  "8/8/6k1/1P6/8/7p/K7/8 b - -",
+  "8/8/6k1/1P6/p7/8/8/6K1 w - -",
+  "8/8/1k6/8/6Pp/8/1K6/8 b - -",
+  "3r2k1/5ppp/8/3P4/8/8/5PPP/3R2K1 w - -",
+  "r5k1/5ppp/8/P7/8/8/5PPP/r5K1 w - -",
+};
+
+TEST(Evaluate, ColourFlipSymmetryOverRandomGames) {
+  std::vector<Position> positions = random_game_positions(40, 150, 20240611);
+  for (const char* fen : RareTermFens)
+    positions.push_back(Position(fen));
+  ASSERT_GT(positions.size(), 3000u);
+
+  SymmetryCounts n;
+  for (const Position& pos : positions) {
+    check_flip_symmetry(pos, n);
+    if (::testing::Test::HasFatalFailure())
+      return;
+  }
+
+  // The sample must reach the rarer terms, or the test proves little.
+  EXPECT_GT(n.offGrain, 1000);
+  EXPECT_GT(n.kingDanger, 100);
+  EXPECT_GT(n.mateThreats, 5);
+  EXPECT_GT(n.passed, 1000);
+  EXPECT_GT(n.specialised, 100);
+}
+
+// Bishops in the corners behind their own pawns are judged only in Chess960.
+TEST(Evaluate, ColourFlipSymmetryChess960) {
+  struct Chess960Guard {
+    Chess960Guard() { Chess960 = true; }
+    ~Chess960Guard() { Chess960 = false; }
+  } guard;
+  std::vector<Position> positions;
+  for (const char* fen : {"bnrkrqnb/pppppppp/8/8/8/8/PPPPPPPP/BNRKRQNB w - -",
+                          "bbnrkrqn/pppppppp/8/8/8/8/PPPPPPPP/BBNRKRQN w - -"}) {
+    std::vector<Position> games = random_game_positions(10, 60, 99, fen);
+    positions.insert(positions.end(), games.begin(), games.end());
+  }
+  SymmetryCounts n;
+  for (const Position& pos : positions) {
+    check_flip_symmetry(pos, n);
+    if (::testing::Test::HasFatalFailure())
+      return;
+  }
+  EXPECT_EQ(int(positions.size()), n.positions);
+}
+
+TEST(Evaluate, EvalReportLines) {
+  Position pos(StartFen);
+  read_weights(WHITE);
+  EXPECT_EQ("Incremental mg: 24\nIncremental eg: 11\nFull eval: 24\n", eval_report(pos));
+}
+
+// Evaluations per second on positions of random games, caches warm. Run with
+//   test_eval --gtest_also_run_disabled_tests --gtest_filter='*Speed*'
+TEST(Evaluate, DISABLED_Speed) {
+  std::vector<Position> positions = random_game_positions(40, 200, 7);
+  read_weights(WHITE);
+  EvalInfo ei;
+  long sum = 0;
+  for (const Position& pos : positions)
+    sum += evaluate(pos, ei, 0);
+  const int rounds = 200;
+  auto t0 = std::chrono::steady_clock::now();
+  for (int r = 0; r < rounds; r++)
+    for (const Position& pos : positions)
+      sum += evaluate(pos, ei, 0);
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::cout << positions.size() * rounds / secs << " evaluations per second (" << positions.size()
+            << " positions, checksum " << sum << ")" << std::endl;
+}
+
+}  // namespace
