@@ -516,23 +516,29 @@ TEST(Evaluate, EvalReportLines) {
   EXPECT_EQ("Incremental mg: 24\nIncremental eg: 11\nFull eval: 24\n", eval_report(pos));
 }
 
-// Evaluations per second on positions of random games, caches warm. Run with
+// Evaluations per second on positions of random games, caches warm, over all
+// positions and over those without a specialised endgame function. Run with
 //   test_eval --gtest_also_run_disabled_tests --gtest_filter='*Speed*'
 TEST(Evaluate, DISABLED_Speed) {
-  std::vector<Position> positions = random_game_positions(40, 200, 7);
+  std::vector<Position> all = random_game_positions(40, 200, 7), general;
   read_weights(WHITE);
   EvalInfo ei;
-  long sum = 0;
-  for (const Position& pos : positions)
-    sum += evaluate(pos, ei, 0);
-  const int rounds = 200;
-  auto t0 = std::chrono::steady_clock::now();
-  for (int r = 0; r < rounds; r++)
-    for (const Position& pos : positions)
-      sum += evaluate(pos, ei, 0);
-  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::cout << positions.size() * rounds / secs << " evaluations per second (" << positions.size()
-            << " positions, checksum " << sum << ")" << std::endl;
+  for (const Position& pos : all) {
+    evaluate(pos, ei, 0);
+    if (!ei.mi->specialized_eval_exists())
+      general.push_back(pos);
+  }
+  for (const std::vector<Position>* set : {&all, &general}) {
+    long sum = 0;
+    const int rounds = 200;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int r = 0; r < rounds; r++)
+      for (const Position& pos : *set)
+        sum += evaluate(pos, ei, 0);
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::cout << set->size() * rounds / secs << " evaluations per second (" << set->size()
+              << " positions, checksum " << sum << ")" << std::endl;
+  }
 }
 
 }  // namespace
