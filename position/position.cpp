@@ -376,7 +376,8 @@ void Position::find_checkers() {
 
 std::string Position::to_fen() const {
   std::string fen;
-  for (Rank r = RANK_8; r >= RANK_1; --r) {
+  for (int rank = RANK_8; rank >= RANK_1; rank--) {
+    Rank r = Rank(rank);
     int emptyCount = 0;
     for (File f = FILE_A; f <= FILE_H; ++f) {
       Square s = make_square(f, r);
@@ -430,7 +431,8 @@ void Position::print(Move m) const {
   }
 
   static const char Letters[] = " PNBRQK  PNBRQK .";
-  for (Rank r = RANK_8; r >= RANK_1; --r) {
+  for (int rank = RANK_8; rank >= RANK_1; rank--) {
+    Rank r = Rank(rank);
     std::cout << "+---+---+---+---+---+---+---+---+" << std::endl;
     for (File f = FILE_A; f <= FILE_H; ++f) {
       Square s = make_square(f, r);
