@@ -2,8 +2,10 @@
 // handling of broken FEN text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "frontend/ucioption.h"
 #include "position_support.h"
 
 using position_test::legal_moves;
@@ -280,7 +282,45 @@ TEST(IsOk, FailingSteps) {
   ASSERT_TRUE(set_up(pos, StartFen));
   EXPECT_TRUE(pos.is_ok(&step));
   EXPECT_EQ(0, step);
-  EXPECT_TRUE(pos.is_ok());
+
+  // An en-passant square on the third rank with White to move fails at step 9.
+  PositionInspector::set_ep_square(pos, SQ_E3);
+  EXPECT_FALSE(pos.is_ok(&step));
+  EXPECT_EQ(9, step);
+  PositionInspector::set_ep_square(pos, SQ_E6);
+  EXPECT_TRUE(pos.is_ok(&step));
+  // The full check finds what the cheap one cannot: no pawn made a double step.
+  EXPECT_FALSE(pos.is_consistent(&step));
+  EXPECT_EQ(14, step);
+}
+
+TEST(Fen, RandomisedPieceSquareTables) {
+  set_option_value("Randomness", "0");
+  Position::init_piece_square_tables();
+  Score base[16][64];
+  std::copy(&Position::PieceSquareTable[0][0], &Position::PieceSquareTable[0][0] + 16 * 64, &base[0][0]);
+
+  const int r = 3;
+  set_option_value("Randomness", std::to_string(r));
+  Position::init_piece_square_tables();
+  bool someOffset = false;
+  for (int s = 0; s < 64; s++)
+    for (int p = WP; p <= WK; p++) {
+      Score sc = Position::PieceSquareTable[p][s];
+      int d = mg_value(sc) - mg_value(base[p][s]);
+      // One offset per piece and square, the same for both halves, in -r .. r-1
+      EXPECT_EQ(d, eg_value(sc) - eg_value(base[p][s]));
+      EXPECT_GE(d, -r);
+      EXPECT_LE(d, r - 1);
+      someOffset |= d != 0;
+      // Black mirrors White
+      EXPECT_EQ(-sc, Position::PieceSquareTable[p + 8][s ^ 56]);
+    }
+  EXPECT_TRUE(someOffset);
+
+  set_option_value("Randomness", "0");
+  Position::init_piece_square_tables();
+  EXPECT_EQ(make_score(682, 742), Position::PieceSquareTable[WN][SQ_A1]);
 }
 
 TEST(Print, BoardFenAndKey) {

@@ -25,6 +25,7 @@ struct PositionInspector {
   static File initial_qr_file(const Position& pos) { return pos.initialQRFile; }
   static int castle_rights(const Position& pos) { return pos.st->castleRights; }
   static Key history(const Position& pos, int i) { return pos.history[i]; }
+  static void set_ep_square(Position& pos, Square s) { pos.st->epSquare = s; }
 
   // Everything a made and taken-back move must leave as it was. Piece lists are
   // compared as sets: taking back a capture appends the piece to its list.
