@@ -164,7 +164,9 @@ MoveStack* generate_pawn_moves(const Position& pos, MoveStack* mlist, Bitboard d
   // 4. En passant.
   if ((Type == CAPTURE || Type == EVASION) && pos.ep_square() != SQ_NONE) {
     Square epSq = pos.ep_square();
-    if (Type != EVASION || bit_is_set(target, epSq - Up)) {
+    // As an evasion it must take the checker or land between checker and king
+    // (the second only happens in set-up positions that no game reaches).
+    if (Type != EVASION || bit_is_set(target, epSq - Up) || bit_is_set(target, epSq)) {
       Bitboard b = pawns & StepAttackBB[piece_of_color_and_type(Them, PAWN)][epSq];
       while (b)
         mlist = add(mlist, make_ep_move(pop_1st_bit(&b), epSq));
@@ -197,15 +199,16 @@ MoveStack* generate_castle_moves(const Position& pos, MoveStack* mlist, Color us
   if (pos.piece_on(rsq) != piece_of_color_and_type(us, ROOK))
     return mlist;
 
+  // Both paths include their end squares; occupancy first, it is the cheap test.
   Bitboard others = pos.occupied_squares() & ~SetMaskBB[ksq] & ~SetMaskBB[rsq];
+  Bitboard kingPath = squares_between(ksq, kto) | SetMaskBB[ksq] | SetMaskBB[kto];
+  Bitboard rookPath = squares_between(rsq, rto) | SetMaskBB[rsq] | SetMaskBB[rto];
+  if ((kingPath | rookPath) & others)
+    return mlist;
+
   Bitboard enemy = pos.pieces_of_color(them);
-
-  for (Square s = (ksq < kto ? ksq : kto), e = (ksq < kto ? kto : ksq); s <= e; s++)
-    if (bit_is_set(others, s) || (pos.attackers_to(s) & enemy))
-      return mlist;
-
-  for (Square s = (rsq < rto ? rsq : rto), e = (rsq < rto ? rto : rsq); s <= e; s++)
-    if (bit_is_set(others, s))
+  for (Bitboard b = kingPath; b;)
+    if (pos.attackers_to(pop_1st_bit(&b)) & enemy)
       return mlist;
 
   // A rook leaving b1 opens the first rank to an enemy rook or queen on a1.
@@ -365,11 +368,19 @@ MoveStack* generate_moves(const Position& pos, MoveStack* mlist, bool pseudoLega
     return last;
 
   // Remove illegal moves: the last move takes the place of each, and is tested next.
-  for (MoveStack* cur = mlist; cur != last;)
-    if (!pos.pl_move_is_legal(cur->move, pinned))
+  // Only the king, pinned pieces and pawns that can take en passant can make an
+  // illegal move; the others skip the test (pl_move_is_legal accepts them).
+  Color us = pos.side_to_move();
+  Bitboard suspects = pinned | SetMaskBB[pos.king_square(us)];
+  if (pos.ep_square() != SQ_NONE)
+    suspects |= StepAttackBB[piece_of_color_and_type(opposite_color(us), PAWN)][pos.ep_square()];
+  for (MoveStack* cur = mlist; cur != last;) {
+    Move m = cur->move;
+    if (bit_is_set(suspects, move_from(m)) && !pos.pl_move_is_legal(m, pinned))
       cur->move = (--last)->move;
     else
       cur++;
+  }
   return last;
 }
 
