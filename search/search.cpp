@@ -556,8 +556,14 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
         .str(" hashfull ").num(TT.full())
         .send();
 
-  // Print the best move and the ponder move to the standard output
+  // Print the best move and the ponder move to the standard output. With several
+  // variations the record holds the last one updated, not the best: the sorted
+  // list's first entry is the answer then.
   Move bestMove = ss[0].pv[0], ponderMove = ss[0].pv[1];
+  if (MultiPV > 1) {
+    bestMove = rml.get_move(0);
+    ponderMove = rml.get_move_pv(0)[1];
+  }
   if (bestMove == MOVE_NONE) {
     bestMove = rml.get_move(0);
     ponderMove = MOVE_NONE;

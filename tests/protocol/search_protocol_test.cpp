@@ -1,0 +1,576 @@
+// "go" as a GUI drives it: every limit, the exact shape of the "info" and
+// "bestmove" lines, MultiPV, searchmoves, mate scores, pondering, infinite
+// searches, commands arriving at any moment, and the time budget under shrinking
+// clocks. Every "go" must get exactly one legal "bestmove".
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/application.h"
+#include "movegen/movegen.h"
+#include "position/position.h"
+#include "tests/protocol/harness.h"
+
+using harness::Engine;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+const int SlackMs = 400;  // sanitizer builds search several times slower
+#else
+const int SlackMs = 120;
+#endif
+
+const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+const std::regex MoveText("[a-h][1-8][a-h][1-8][nbrq]?");
+const std::regex IterationLine("info depth [0-9]+");
+const std::regex FirstScoreLine(
+    "info depth 1 score (cp|mate) -?[0-9]+ time [0-9]+ nodes [0-9]+ nps [0-9]+ pv [a-h][1-8][a-h][1-8][nbrq]?");
+const std::regex PvLine(
+    "info depth [0-9]+ score (cp|mate) -?[0-9]+( lowerbound| upperbound)? time [0-9]+ nodes [0-9]+ "
+    "nps [0-9]+ pv( [a-h][1-8][a-h][1-8][nbrq]?)+ ");
+const std::regex MultiPvLine(
+    "info multipv [0-9]+ score (cp|mate) -?[0-9]+ depth [0-9]+ time [0-9]+ nodes [0-9]+ nps [0-9]+ "
+    "pv( [a-h][1-8][a-h][1-8][nbrq]?)+ ");
+const std::regex CurrMoveLine("info currmove [a-h][1-8][a-h][1-8][nbrq]? currmovenumber [0-9]+");
+const std::regex StatusLine("info nodes [0-9]+ nps [0-9]+ time [0-9]+ hashfull [0-9]+");
+const std::regex BestMoveLine("bestmove ([a-h][1-8][a-h][1-8][nbrq]?|\\(none\\))( ponder [a-h][1-8][a-h][1-8][nbrq]?)?");
+
+class SearchProtocol : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { Application::initialize(); }
+};
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream s(line);
+  std::vector<std::string> v;
+  for (std::string w; s >> w;)
+    v.push_back(w);
+  return v;
+}
+
+// The number after key in line (-1 when absent).
+long long field(const std::string& line, const std::string& key) {
+  std::vector<std::string> w = words(line);
+  for (size_t i = 0; i + 1 < w.size(); i++)
+    if (w[i] == key)
+      return std::stoll(w[i + 1]);
+  return -1;
+}
+
+// A position as the engine has it after "position fen F moves ...".
+class Board {
+public:
+  explicit Board(const std::string& fen) : pos_(fen) {}
+  bool legal(const std::string& text) const { return find(text) != MOVE_NONE; }
+  void play(const std::string& text) {
+    Move m = find(text);
+    ASSERT_NE(m, MOVE_NONE) << text;
+    states_.emplace_back();
+    pos_.do_move(m, states_.back());
+  }
+  bool has_moves() const {
+    MoveStack list[MAX_MOVES];
+    return generate_moves(pos_, list) != list;
+  }
+
+private:
+  Move find(const std::string& text) const {
+    MoveStack list[MAX_MOVES];
+    MoveStack* last = generate_moves(pos_, list);
+    for (MoveStack* m = list; m != last; m++)
+      if (move_to_string(m->move) == text)
+        return m->move;
+    return MOVE_NONE;
+  }
+  Position pos_;
+  std::deque<StateInfo> states_;
+};
+
+// The lines of one search up to its "bestmove" (which must come).
+std::vector<std::string> until_bestmove(Engine& e, int timeoutMs = harness::DefaultTimeoutMs) {
+  bool found = false;
+  std::vector<std::string> lines = e.collect_until(harness::starts_with("bestmove"), timeoutMs, &found);
+  EXPECT_TRUE(found) << harness::join(lines);
+  return lines;
+}
+
+// Checks the shape of every line and the legality of the answer; returns the best move.
+std::string check_search_output(const std::vector<std::string>& lines, const std::string& fen,
+                                const std::string& movesPlayed = "") {
+  EXPECT_FALSE(lines.empty());
+  if (lines.empty())
+    return "";
+  for (size_t i = 0; i + 1 < lines.size(); i++) {
+    const std::string& l = lines[i];
+    bool ok = std::regex_match(l, IterationLine) || std::regex_match(l, FirstScoreLine) ||
+              std::regex_match(l, PvLine) || std::regex_match(l, MultiPvLine) ||
+              std::regex_match(l, CurrMoveLine) || std::regex_match(l, StatusLine) ||
+              l == "readyok" || l.rfind("Unknown command: ", 0) == 0;
+    EXPECT_TRUE(ok) << "unexpected line: " << l;
+  }
+  const std::string& last = lines.back();
+  EXPECT_TRUE(std::regex_match(last, BestMoveLine)) << last;
+
+  Board board(fen);
+  for (const std::string& m : words(movesPlayed))
+    board.play(m);
+  std::vector<std::string> w = words(last);
+  if (w.size() < 2)
+    return "";
+  if (w[1] == "(none)") {
+    EXPECT_FALSE(board.has_moves()) << "no move given although there is one";
+    return w[1];
+  }
+  EXPECT_TRUE(board.legal(w[1])) << last;
+  if (w.size() == 4 && board.legal(w[1])) {
+    board.play(w[1]);
+    EXPECT_TRUE(board.legal(w[3])) << "ponder move: " << last;
+  }
+  return w[1];
+}
+
+void start(Engine& e) {
+  ASSERT_TRUE(e.started());
+  ASSERT_TRUE(e.wait_for([](const std::string&) { return true; }));  // banner
+}
+
+size_t count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
+  size_t n = 0;
+  for (const std::string& l : lines)
+    n += l.rfind(prefix, 0) == 0;
+  return n;
+}
+
+TEST_F(SearchProtocol, FixedDepthOutputShape) {
+  Engine e;
+  start(e);
+  e.send("position startpos");
+  e.send("go depth 6");
+  std::vector<std::string> lines = until_bestmove(e);
+  check_search_output(lines, StartFen);
+
+  // "info depth 1" twice (the scored root list), then one line per iteration 2..6.
+  std::vector<int> iterations;
+  for (const std::string& l : lines)
+    if (std::regex_match(l, IterationLine))
+      iterations.push_back(int(field(l, "depth")));
+  EXPECT_EQ(iterations, (std::vector<int>{ 1, 2, 3, 4, 5, 6 }));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_TRUE(std::regex_match(lines[1], FirstScoreLine)) << lines[1];
+  EXPECT_TRUE(std::regex_match(lines[lines.size() - 2], StatusLine)) << lines[lines.size() - 2];
+
+  // Scores and nodes rise in order; the last PV line belongs to iteration 6.
+  long long nodes = 0;
+  std::string lastPv;
+  for (const std::string& l : lines)
+    if (std::regex_match(l, PvLine)) {
+      EXPECT_GE(field(l, "nodes"), nodes);
+      nodes = field(l, "nodes");
+      lastPv = l;
+    }
+  EXPECT_EQ(field(lastPv, "depth"), 6);
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST_F(SearchProtocol, NodeAndMoveTimeLimits) {
+  Engine e;
+  start(e);
+  e.send("position startpos");
+  e.send("go nodes 20000");
+  std::vector<std::string> lines = until_bestmove(e);
+  check_search_output(lines, StartFen);
+  long long nodes = field(lines[lines.size() - 2], "nodes");
+  EXPECT_GE(nodes, 20000);
+  EXPECT_LT(nodes, 24000);
+
+  e.send("go movetime 300");
+  lines = until_bestmove(e);
+  check_search_output(lines, StartFen);
+  long long t = field(lines[lines.size() - 2], "time");
+  EXPECT_GE(t, 300);
+  EXPECT_LE(t, 300 + SlackMs);
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// Each clock gives a planned time (searching stops after an iteration once 80/128
+// of it are gone) and a hard limit; the side to move's clock is the one used.
+TEST_F(SearchProtocol, ClockLimits) {
+  struct Case {
+    const char* fen;
+    const char* go;
+    int plannedMs, hardMs;
+  };
+  const std::string black = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+  const Case cases[] = {
+    { StartFen.c_str(), "go wtime 2000 btime 100000", 82, 250 },
+    { black.c_str(), "go wtime 100000 btime 2000", 82, 250 },
+    { StartFen.c_str(), "go wtime 1000 btime 1000 winc 300 binc 300", 250, 250 },
+    { StartFen.c_str(), "go wtime 600 btime 600 movestogo 1", 375, 450 },
+    { StartFen.c_str(), "go wtime 3000 btime 3000 movestogo 10", 375, 1000 },
+  };
+  Engine e;
+  start(e);
+  e.send("setoption name Hash value 4");
+  e.send("go depth 1");  // the table is allocated outside the measured searches
+  until_bestmove(e);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.go);
+    e.send(std::string("position fen ") + c.fen);
+    e.send(c.go);
+    std::vector<std::string> lines = until_bestmove(e);
+    check_search_output(lines, c.fen);
+    long long t = field(lines[lines.size() - 2], "time");
+    EXPECT_GE(t, c.plannedMs * 80 / 128 - 1);
+    EXPECT_LE(t, c.hardMs + SlackMs);
+  }
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// A game with a falling clock and no increment: every answer stays within its
+// hard limit (an eighth of the time left) and well inside the clock.
+TEST_F(SearchProtocol, ShrinkingClocksStayInsideTheBudget) {
+  Engine e;
+  start(e);
+  e.send("setoption name Hash value 4");
+  e.send("go depth 1");
+  until_bestmove(e);
+  std::string moves;
+  for (int clock : { 1000, 800, 600, 400, 250, 120, 60, 30 }) {
+    SCOPED_TRACE(clock);
+    e.send("position startpos" + (moves.empty() ? "" : " moves" + moves));
+    e.send("go wtime " + std::to_string(clock) + " btime " + std::to_string(clock));
+    std::vector<std::string> lines = until_bestmove(e);
+    std::string best = check_search_output(lines, StartFen, moves);
+    long long t = field(lines[lines.size() - 2], "time");
+    EXPECT_LE(t, clock / 8 + SlackMs / 4);
+    EXPECT_LT(t, clock);
+    if (best.empty() || best == "(none)")
+      break;
+    moves += " " + best;
+  }
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST_F(SearchProtocol, InfiniteSearchAnswersOnlyAfterStop) {
+  Engine e;
+  start(e);
+  e.send("go infinite");
+  std::vector<std::string> lines = e.collect_for(300);
+  EXPECT_EQ(count_prefix(lines, "bestmove"), 0u);
+
+  // "isready" is answered at once and the search goes on.
+  e.send("isready");
+  bool found = false;
+  std::vector<std::string> more = e.collect_until(harness::equals("readyok"), 5000, &found);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(count_prefix(more, "bestmove"), 0u);
+  lines.insert(lines.end(), more.begin(), more.end());
+
+  e.send("stop");
+  more = until_bestmove(e, 5000);
+  lines.insert(lines.end(), more.begin(), more.end());
+  check_search_output(lines, StartFen);
+  EXPECT_TRUE(e.sync().empty());  // nothing else follows
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// A search that has nothing left to do (all 100 iterations of a mate) still waits.
+TEST_F(SearchProtocol, FinishedInfiniteSearchWaitsForStop) {
+  const std::string fen = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
+  Engine e;
+  start(e);
+  e.send("position fen " + fen);
+  e.send("go infinite");
+  ASSERT_TRUE(e.wait_for(harness::equals("info depth 100")));
+  std::vector<std::string> lines = e.collect_for(300);
+  EXPECT_EQ(count_prefix(lines, "bestmove"), 0u);
+  EXPECT_EQ(count_prefix(lines, "info nodes"), 0u);
+  e.send("isready");
+  EXPECT_TRUE(e.wait_for(harness::equals("readyok"), 5000));
+  e.send("stop");
+  lines = until_bestmove(e, 5000);
+  EXPECT_EQ(lines.back(), "bestmove a1a8");
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST_F(SearchProtocol, PonderhitAndStopEndAPonderSearch) {
+  Engine e;
+  start(e);
+  e.send("setoption name Hash value 4");
+  e.send("position startpos moves e2e4");
+  const std::string fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+
+  // Pondering goes past the time the clock allows; at "ponderhit" that time is over.
+  e.send("go ponder wtime 2000 btime 2000");
+  std::vector<std::string> lines = e.collect_for(500);
+  EXPECT_EQ(count_prefix(lines, "bestmove"), 0u);
+  e.send("ponderhit");
+  std::vector<std::string> more = until_bestmove(e, 2000);
+  lines.insert(lines.end(), more.begin(), more.end());
+  check_search_output(lines, fen);
+
+  e.send("go ponder wtime 2000 btime 2000");
+  lines = e.collect_for(200);
+  EXPECT_EQ(count_prefix(lines, "bestmove"), 0u);
+  e.send("stop");
+  more = until_bestmove(e, 2000);
+  lines.insert(lines.end(), more.begin(), more.end());
+  check_search_output(lines, fen);
+
+  // "ponderhit" with time to spare: the search goes on as a normal one, its clock
+  // running from the start of the ponder search (planned 416 ms, hard limit 1250).
+  e.send("go ponder wtime 10000 btime 10000");
+  lines = e.collect_for(100);
+  EXPECT_EQ(count_prefix(lines, "bestmove"), 0u);
+  e.send("ponderhit");
+  more = until_bestmove(e, 20000);
+  lines.insert(lines.end(), more.begin(), more.end());
+  check_search_output(lines, fen);
+  long long t = field(lines[lines.size() - 2], "time");
+  EXPECT_GE(t, 416 * 80 / 128 - 1);
+  EXPECT_LE(t, 1250 + SlackMs);
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST_F(SearchProtocol, MultiPvOutput) {
+  Engine e;
+  start(e);
+  e.send("setoption name MultiPV value 3");
+  e.send("go depth 5");
+  std::vector<std::string> lines = until_bestmove(e);
+  check_search_output(lines, StartFen);
+
+  // Updates come as groups "multipv 1", "2", "3"; the last group has three
+  // different moves in descending score order and belongs to depth 5.
+  std::vector<std::string> group;
+  int expectedNumber = 1;
+  for (const std::string& l : lines) {
+    if (!std::regex_match(l, MultiPvLine))
+      continue;
+    EXPECT_EQ(field(l, "multipv"), expectedNumber) << l;
+    expectedNumber = expectedNumber % 3 + 1;
+    if (field(l, "multipv") == 1)
+      group.clear();
+    group.push_back(l);
+  }
+  EXPECT_EQ(expectedNumber, 1);
+  ASSERT_EQ(group.size(), 3u);
+  std::vector<std::string> firstMoves;
+  for (size_t i = 0; i < 3; i++) {
+    EXPECT_EQ(field(group[i], "depth"), 5) << group[i];
+    firstMoves.push_back(words(group[i].substr(group[i].find(" pv ")))[1]);
+    if (i > 0) {
+      EXPECT_GE(field(group[i - 1], "cp"), field(group[i], "cp"));
+    }
+  }
+  EXPECT_NE(firstMoves[0], firstMoves[1]);
+  EXPECT_NE(firstMoves[1], firstMoves[2]);
+  EXPECT_NE(firstMoves[0], firstMoves[2]);
+  EXPECT_EQ(words(lines.back())[1], firstMoves[0]);
+
+  // With only two legal moves there are two lines per update.
+  const std::string fen = "k7/8/8/8/8/1r5P/8/K7 w - - 0 1";
+  e.send("position fen " + fen);
+  e.send("go depth 4");
+  lines = until_bestmove(e);
+  check_search_output(lines, fen);
+  size_t multipvLines = 0;
+  for (const std::string& l : lines)
+    if (std::regex_match(l, MultiPvLine)) {
+      multipvLines++;
+      EXPECT_LE(field(l, "multipv"), 2) << l;
+    }
+  EXPECT_GT(multipvLines, 0u);
+  EXPECT_EQ(multipvLines % 2, 0u);
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST_F(SearchProtocol, SearchMovesRestrictTheRoot) {
+  Engine e;
+  start(e);
+  e.send("go depth 5 searchmoves a2a3 h2h4");
+  std::vector<std::string> lines = until_bestmove(e);
+  std::string best = check_search_output(lines, StartFen);
+  EXPECT_TRUE(best == "a2a3" || best == "h2h4") << best;
+  for (const std::string& l : lines)
+    if (std::regex_match(l, PvLine) || std::regex_match(l, FirstScoreLine)) {
+      std::string first = words(l.substr(l.find(" pv ")))[1];
+      EXPECT_TRUE(first == "a2a3" || first == "h2h4") << l;
+    }
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST_F(SearchProtocol, MateScores) {
+  struct Case { const char* fen; const char* score; };
+  const Case cases[] = {
+    { "7k/8/5K2/8/8/8/8/1R6 w - - 0 1", "mate 2" },
+    { "k7/8/1K6/8/8/8/8/2R5 b - - 0 1", "mate -2" },
+  };
+  Engine e;
+  start(e);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    e.send(std::string("position fen ") + c.fen);
+    e.send("go depth 8");
+    std::vector<std::string> lines = until_bestmove(e);
+    check_search_output(lines, c.fen);
+    std::string last;
+    for (const std::string& l : lines)
+      if (std::regex_match(l, PvLine))
+        last = l;
+    EXPECT_NE(last.find(std::string(" score ") + c.score + " time "), std::string::npos) << last;
+  }
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// Checkmate and stalemate at the root: "bestmove (none)", after the wait that a
+// ponder search requires.
+TEST_F(SearchProtocol, RootWithoutLegalMoves) {
+  Engine e;
+  start(e);
+  for (const char* fen : { "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1" }) {
+    SCOPED_TRACE(fen);
+    e.send(std::string("position fen ") + fen);
+    e.send("go depth 4");
+    std::vector<std::string> lines = until_bestmove(e);
+    EXPECT_EQ(lines, (std::vector<std::string>{ "bestmove (none)" }));
+
+    e.send("go ponder wtime 1000 btime 1000");
+    EXPECT_TRUE(e.collect_for(200).empty());
+    e.send("ponderhit");
+    lines = until_bestmove(e, 5000);
+    EXPECT_EQ(lines, (std::vector<std::string>{ "bestmove (none)" }));
+  }
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// "quit" or the end of input during a search: the best move so far, then exit 0.
+TEST_F(SearchProtocol, QuitAndEndOfInputDuringSearch) {
+  for (bool closeInput : { false, true }) {
+    SCOPED_TRACE(closeInput ? "end of input" : "quit");
+    Engine e;
+    start(e);
+    e.send("go infinite");
+    e.collect_for(150);
+    if (closeInput)
+      e.close_stdin();
+    else
+      e.send("quit");
+    EXPECT_EQ(e.wait_exit(10000), 0);
+    std::vector<std::string> rest = e.remaining_output();
+    EXPECT_EQ(count_prefix(e.transcript(), "bestmove"), 1u) << harness::join(rest);
+  }
+}
+
+// Commands at any moment, also before the first iteration ends and many in a row:
+// one legal bestmove per "go", and the engine keeps answering.
+TEST_F(SearchProtocol, CommandsAtAnyMoment) {
+  Engine e;
+  start(e);
+  int searches = 0;
+  const char* const bursts[] = { "stop", "stop\nstop\nstop", "ponderhit\nstop", "isready\nstop\nisready" };
+  for (const char* go : { "go infinite", "go depth 40", "go ponder", "go wtime 100000 btime 100000" })
+    for (const char* burst : bursts) {
+      SCOPED_TRACE(std::string(go) + " / " + burst);
+      e.send(go);
+      e.send_raw(std::string(burst) + "\n");
+      searches++;
+      std::vector<std::string> lines = until_bestmove(e, 10000);
+      check_search_output(lines, StartFen);
+    }
+  // What was left of the bursts reaches the command loop, which complains and goes on.
+  bool ok = false;
+  std::vector<std::string> rest = e.sync(&ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(count_prefix(rest, "bestmove"), 0u);
+  EXPECT_EQ(count_prefix(e.transcript(), "bestmove"), size_t(searches));
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// Odd limits: zero, negative and huge numbers still give one legal answer.
+TEST_F(SearchProtocol, OddLimits) {
+  struct Case { const char* go; bool needsStop; };
+  const Case cases[] = {
+    { "go depth 0", false },
+    { "go depth -3", false },
+    { "go wtime -5 btime -5", false },
+    { "go wtime 0 btime 0 winc 0 binc 0", false },
+    { "go wtime 500 btime 500 movestogo -2", false },
+    { "go nodes -1", false },
+    { "go nodes 1", false },
+    { "go movetime -1", false },
+    { "go movetime 1", false },
+    { "go depth 2147483647", true },
+    { "go nodes 2147483647", true },
+    { "go movetime 2147483647", true },
+    { "go wtime 2147483647 btime 2147483647 winc 2147483647 binc 2147483647", true },
+    { "go wtime 2147483647 btime 2147483647 movestogo 1", true },
+    { "go wtime 99999999999999999999 btime 1", true },
+  };
+  Engine e;
+  start(e);
+  e.send("setoption name Hash value 4");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.go);
+    e.send(c.go);
+    std::vector<std::string> lines;
+    if (c.needsStop) {
+      lines = e.collect_for(100);
+      if (count_prefix(lines, "bestmove") == 0)
+        e.send("stop");
+    }
+    if (count_prefix(lines, "bestmove") == 0) {
+      std::vector<std::string> more = until_bestmove(e, 10000);
+      lines.insert(lines.end(), more.begin(), more.end());
+    }
+    check_search_output(lines, StartFen);
+  }
+  EXPECT_TRUE(e.sync().empty());
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// The 32-bit build searches the same trees: identical lines but for the clock.
+TEST_F(SearchProtocol, SameSearchInBothBuilds) {
+  if (harness::engine32_binary().empty())
+    GTEST_SKIP() << "no 32-bit engine configured";
+  auto run = [](const std::string& binary) {
+    Engine e({}, binary);
+    start(e);
+    std::vector<std::string> all;
+    for (const char* fen : { "r1bq1r1k/b1p1npp1/p2p3p/1p6/3PP3/1B2NN2/PP3PPP/R2Q1RK1 w - - 1 16",
+                             "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1" }) {
+      e.send(std::string("position fen ") + fen);
+      e.send("go depth 9");
+      for (std::string l : until_bestmove(e)) {
+        l = std::regex_replace(l, std::regex(" (time|nps) [0-9]+"), "");
+        if (l.rfind("info currmove", 0) != 0 && l.rfind("info nodes", 0) != 0)
+          all.push_back(l);
+      }
+    }
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+    return all;
+  };
+  EXPECT_EQ(run(harness::engine_binary()), run(harness::engine32_binary()));
+}
+
+}  // namespace
