@@ -41,8 +41,9 @@ test-asan: build-asan
 
 test: test64 test-asan
 
+# Run from the build directory: the benchmark appends its search log to bench.txt there.
 bench: build
-	./$(BUILD)/varnic bench 16 1 12 default depth
+	cd $(BUILD) && ./varnic bench 16 1 12 default depth
 
 clean:
 	rm -rf $(BUILD) $(BUILD32) $(BUILD_ASAN)
