@@ -376,7 +376,12 @@ MoveStack* generate_moves(const Position& pos, MoveStack* mlist, bool pseudoLega
     suspects |= StepAttackBB[piece_of_color_and_type(opposite_color(us), PAWN)][pos.ep_square()];
   for (MoveStack* cur = mlist; cur != last;) {
     Move m = cur->move;
-    if (bit_is_set(suspects, move_from(m)) && !pos.pl_move_is_legal(m, pinned))
+#if defined(IS_64BIT)
+    bool suspect = (suspects >> ((int(m) >> 6) & 63)) & 1;
+#else
+    bool suspect = bit_is_set(suspects, move_from(m)) != 0;
+#endif
+    if (suspect && !pos.pl_move_is_legal(m, pinned))
       cur->move = (--last)->move;
     else
       cur++;
