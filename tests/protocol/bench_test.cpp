@@ -51,11 +51,20 @@ protected:
   std::vector<std::string> files_;
 };
 
+// Runs "bench" with its standard input left open (the end of input would stop
+// the benchmark like "quit"), or fed input and then closed.
 harness::RunResult bench(const std::vector<std::string>& args,
                          const std::string& binary = harness::engine_binary()) {
   std::vector<std::string> all = {"bench"};
   all.insert(all.end(), args.begin(), args.end());
-  return harness::run(all, "", BenchTimeoutMs, binary);
+  harness::RunResult result;
+  harness::Engine engine(all, binary);
+  if (!engine.started())
+    return result;
+  result.status = engine.wait_exit(BenchTimeoutMs);
+  result.output = engine.transcript();
+  result.errors = engine.error_output();
+  return result;
 }
 
 // The number after "Nodes searched  : " in the totals, or -1.
@@ -157,6 +166,19 @@ TEST_F(BenchTest, FixedDepthNodeCountRepeats) {
     EXPECT_EQ(r32.status, 0) << r32.errors;
     EXPECT_EQ(nodes_searched(r32.errors), nodes) << "32-bit build differs";
   }
+}
+
+// "quit" during a search ends the benchmark at once, and the totals still come.
+TEST_F(BenchTest, QuitDuringSearchSkipsTheRest) {
+  harness::RunResult r =
+      harness::run({"bench", "16", "1", "20", "default", "time"}, "quit\n", 60000);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(count_of(r.errors, "Bench position"), 1) << r.errors;
+  EXPECT_NE(r.errors.find("\nNodes searched  : "), std::string::npos) << r.errors;
+  int bestmoves = 0;
+  for (const std::string& l : r.output)
+    bestmoves += l.rfind("bestmove ", 0) == 0;
+  EXPECT_LE(bestmoves, 1);
 }
 
 }  // namespace
