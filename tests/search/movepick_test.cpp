@@ -35,15 +35,15 @@ const char* const Fens[] = {
   "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
   "8/8/8/K2pP2r/8/8/8/7k w - d6 0 1",
   // In check: single check with interpositions, double check, pawn check.
-  "4k3/8/8/8/1b6/8/3PPP2/R3K2R w KQ - 0 1",
+  "4k3/8/8/8/1b6/8/4PP2/R3K2R w KQ - 0 1",
   "4k3/8/8/8/8/5n2/8/r3K3 w - - 0 1",
-  "rnbqkbnr/ppp2ppp/8/3pp3/4P3/3P1N2/PPP2PPP/RNBQKB1R b KQkq - 0 3",
-  "8/8/8/8/8/3k4/4p3/R3K3 w Q - 0 1",
+  "4k3/3P4/8/8/8/8/8/4K3 b - - 0 1",
+  "8/8/8/8/8/4k3/3p4/R3K3 w Q - 0 1",
   // Promotions with and without capture on both sides.
-  "1r2k3/P1P5/8/8/8/8/1p1p4/2R1K3 w - - 0 1",
-  "1r2k3/P1P5/8/8/8/8/1p1p4/2R1K3 b - - 0 1",
-  // Many captures at once (queens in the middle of everything).
-  "1q1r1rk1/2QQ1Q2/q1N1N1q1/1Q1Q1Q2/q1N1N1q1/2RR1B2/1q1b1q2/1K6 w - - 0 1",
+  "1r2k3/P1P5/8/8/8/8/1p6/2R1K3 w - - 0 1",
+  "1r2k3/P1P5/8/8/8/8/1p6/2R1K3 b - - 0 1",
+  // 218 moves: the longest quiet list.
+  "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1",
 };
 
 class MovePickerTest : public ::testing::Test {
@@ -77,12 +77,17 @@ std::vector<Move> legal_subset(const Position& pos, const std::vector<Move>& pse
   return out;
 }
 
+// The capture generator is for positions not in check.
 std::vector<Move> captures_of(const Position& pos) {
+  if (pos.is_check())
+    return std::vector<Move>();
   MoveStack list[MAX_MOVES];
   return list_of(list, generate_captures(pos, list));
 }
 
 std::vector<Move> quiet_checks_of(const Position& pos) {
+  if (pos.is_check())
+    return std::vector<Move>();
   MoveStack list[MAX_MOVES];
   return list_of(list, generate_non_capture_checks(pos, list));
 }
@@ -341,7 +346,8 @@ TEST_F(MovePickerTest, KillersComeAfterGoodCapturesAndBeforeOtherQuietMoves) {
   ss.initKillers();
   ss.eval = VALUE_NONE;
   ss.killers[0] = make_move(SQ_A2, SQ_A3);
-  ss.killers[1] = make_move(SQ_E5, SQ_G6);  // a capture: comes with the captures
+  ss.killers[1] = make_move(SQ_E2, SQ_A6);  // a winning capture: comes with the captures
+  ASSERT_GE(pos.see_sign(ss.killers[1]), 0);
   ss.mateKiller = make_move(SQ_G2, SQ_G3);
   MovePicker mp(pos, make_move(SQ_D5, SQ_E6), Depth(8), h, &ss, Value(0));
   std::vector<Move> got = pick_all(mp);
