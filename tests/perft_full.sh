@@ -7,7 +7,9 @@
 # The suite directory holds perft-tricky.txt, perft-chess960.txt and perft-random.txt
 # in the "id / epd / perft <plies> <leaves>" format. The build directory (default:
 # build) is configured with cmake; threads defaults to the number of processors.
-# Set VARNIC_PERFT_MAX_DEPTH=<plies> for a quicker pass over every position.
+# Set VARNIC_PERFT_MAX_DEPTH=<plies> for a quicker pass over every position, and
+# VARNIC_PERFT_PICKER=1 to count through the engine's perft (the move picker, about
+# three times slower) instead of the legal-move list.
 set -eu
 
 if [ $# -lt 1 ]; then

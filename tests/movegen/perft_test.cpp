@@ -3,7 +3,8 @@
 // complete suites to their deepest listed count:
 //   VARNIC_PERFT_FULL=<directory with perft-*.txt> VARNIC_PERFT_JOBS=<threads>
 //   test_movegen --gtest_filter=PerftFull.*
-// (VARNIC_PERFT_MAX_DEPTH=<plies> caps the depth for a quick pass.)
+// (VARNIC_PERFT_MAX_DEPTH=<plies> caps the depth for a quick pass; VARNIC_PERFT_PICKER=1
+// counts with the engine's perft, through the move picker, at a third of the speed.)
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -61,8 +62,37 @@ TEST(Perft, TrickyPositions) { check_suite("perft-tricky.txt"); }
 TEST(Perft, Chess960Positions) { check_suite("perft-chess960.txt"); }
 TEST(Perft, RandomPositions) { check_suite("perft-random.txt"); }
 
+// The same count straight from the legal-move list (no move ordering work), about
+// three times quicker than the move picker; the full run uses it by default.
+int64_t perft_legal_list(Position& pos, int plies) {
+  MoveStack mlist[MAX_MOVES];
+  MoveStack* last = generate_moves(pos, mlist);
+  if (plies <= 1)
+    return plies < 1 ? 1 : last - mlist;
+  CheckInfo ci(pos);
+  StateInfo st;
+  int64_t sum = 0;
+  for (MoveStack* cur = mlist; cur != last; cur++) {
+    pos.do_move(cur->move, st, ci, pos.move_is_check(cur->move, ci));
+    sum += perft_legal_list(pos, plies - 1);
+    pos.undo_move(cur->move);
+  }
+  return sum;
+}
+
+TEST(Perft, LegalListCountsAgreeWithPerft) {
+  for (const char* f : {"perft-tricky.txt", "perft-random.txt"}) {
+    std::vector<PerftCase> cases = read_perft_suite(data_path(f));
+    for (size_t i = 0; i < cases.size(); i += 10) {
+      Position pos = position_from(cases[i].fen);
+      EXPECT_EQ(perft_legal_list(pos, 3), perft(pos, Depth(3 * OnePly))) << cases[i].id;
+    }
+  }
+}
+
 // Every position of the complete suites to full depth, on several threads (each
-// works on its own positions; the tables are read-only).
+// works on its own positions; the tables are read-only). VARNIC_PERFT_PICKER=1
+// counts through the engine's perft (the move picker) instead of the legal list.
 TEST(PerftFull, AllSuites) {
   const char* dir = std::getenv("VARNIC_PERFT_FULL");
   if (!dir || !*dir)
@@ -70,6 +100,8 @@ TEST(PerftFull, AllSuites) {
   int jobs = 1;
   if (const char* j = std::getenv("VARNIC_PERFT_JOBS"))
     jobs = std::max(1, std::atoi(j));
+  const char* picker = std::getenv("VARNIC_PERFT_PICKER");
+  const bool usePicker = picker && *picker && std::string(picker) != "0";
   // Optional cap on the depth, for a quicker pass over every position.
   int maxDepth = 100;
   if (const char* d = std::getenv("VARNIC_PERFT_MAX_DEPTH"))
@@ -121,7 +153,7 @@ TEST(PerftFull, AllSuites) {
       const Job& job = work[i];
       Position pos = position_from(job.c.fen);
       for (const auto& dc : job.c.counts) {
-        int64_t n = perft(pos, Depth(dc.first * OnePly));
+        int64_t n = usePicker ? perft(pos, Depth(dc.first * OnePly)) : perft_legal_list(pos, dc.first);
         leaves += n;
         if (n != dc.second) {
           std::lock_guard<std::mutex> lock(failMutex);
