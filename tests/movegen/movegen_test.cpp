@@ -147,6 +147,26 @@ TEST(MoveOrder, EvasionsFromRookCheck) {
   EXPECT_EQ(std::find(kev.begin(), kev.end(), mv("a1", "d1")), kev.end()) << moves_to_string(kev);
 }
 
+TEST(MoveOrder, EvasionsKingFirstThenPawnsKnightsBishopsRooksQueens) {
+  Position pos = position_from("1k6/8/8/4r3/3P3Q/2N5/R5B1/4K3 w - -");
+  ASSERT_TRUE(pos.is_check());
+  EXPECT_EQ(moves_to_string(generated(generate_evasions, pos)),
+            moves_to_string({mv("e1", "d1"), mv("e1", "f1"), mv("e1", "d2"), mv("e1", "f2"),
+                             mv("d4", "e5"), mv("c3", "e2"), mv("c3", "e4"), mv("g2", "e4"),
+                             mv("a2", "e2"), mv("h4", "e4")}));
+}
+
+TEST(MoveOrder, QuietChecksDiscoveredThenPawnsThenDirect) {
+  // The e4 bishop uncovers the e1 rook wherever it goes; d6-d7 and Ng4-f6 check.
+  Position pos = position_from("4k3/8/3P4/8/4B1N1/8/8/K3R3 w - -");
+  std::vector<Move> expected;
+  for (const char* to : {"b1", "h1", "c2", "g2", "d3", "f3", "d5", "f5", "c6", "g6", "b7", "h7", "a8"})
+    expected.push_back(mv("e4", to));
+  expected.push_back(mv("d6", "d7"));
+  expected.push_back(mv("g4", "f6"));
+  EXPECT_EQ(moves_to_string(generated(generate_non_capture_checks, pos)), moves_to_string(expected));
+}
+
 TEST(MoveOrder, EvasionByEnPassantCaptureOfTheChecker) {
   // d7-d5 checks the king on e4; e5xd6 removes the checker.
   Position pos = position_from("4k3/3p4/8/4P3/4K3/8/8/8 b - -");
@@ -156,6 +176,13 @@ TEST(MoveOrder, EvasionByEnPassantCaptureOfTheChecker) {
   std::vector<Move> legal = legal_moves(pos);
   EXPECT_NE(std::find(legal.begin(), legal.end(), make_ep_move(SQ_E5, SQ_D6)), legal.end())
       << moves_to_string(legal);
+
+  // A set-up position where the capturing pawn lands between the f1 queen and the
+  // b5 king: that blocks the check too.
+  Position block = position_from("8/8/8/1k6/3Pp3/8/8/4KQ2 b - d3");
+  ASSERT_TRUE(block.is_check());
+  std::vector<Move> ev = generated(generate_evasions, block);
+  EXPECT_NE(std::find(ev.begin(), ev.end(), make_ep_move(SQ_E4, SQ_D3)), ev.end()) << moves_to_string(ev);
 }
 
 struct CastleCase {
