@@ -16,7 +16,6 @@
 
 namespace {
 
-const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // Constructed empty; the loop sets it to the start position before the first command.
 Position RootPosition;
@@ -34,7 +33,7 @@ void set_position(std::istringstream& uip) {
     return;
 
   if (token == "startpos")
-    RootPosition.from_fen(StartFen);
+    RootPosition.from_fen(StartPosition);
   else if (token == "fen") {
     std::string fen;
     while (uip >> token && token != "moves")
@@ -162,7 +161,7 @@ bool execute_uci_command(const std::string& line) {
   } else if (token == "ucinewgame") {
     push_button("New Game");
     Position::init_piece_square_tables();
-    RootPosition.from_fen(StartFen);
+    RootPosition.from_fen(StartPosition);
   } else if (token == "isready")
     std::cout << "readyok" << std::endl;
   else if (token == "position")
@@ -187,7 +186,7 @@ bool execute_uci_command(const std::string& line) {
 }
 
 void uci_main_loop() {
-  RootPosition.from_fen(StartFen);
+  RootPosition.from_fen(StartPosition);
 
   std::string line;
   // End of input (or a read error) counts as "quit".

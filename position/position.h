@@ -10,6 +10,9 @@
 
 class Position;
 
+// FEN of the initial position.
+const char* const StartPosition = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
 // Castling flags held in an int; the flags of colour c are WHITE_OO << c and WHITE_OOO << c.
 enum CastleRights {
   NO_CASTLES = 0,
