@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // Constructed empty; the loop sets it to the start position before the first command.
 Position RootPosition;
 
