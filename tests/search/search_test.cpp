@@ -55,6 +55,7 @@ struct SearchResult {
   std::string lastScore;  // "cp 12" or "mate 2" of the last "info depth ... score" line
   int bestmoveLines = 0;
   long allocations = 0;   // heap allocations made by think
+  int lastIteration = 0;  // the last "info depth N" line
 };
 
 class SearchTest : public ::testing::Test {
@@ -84,11 +85,11 @@ protected:
 
   // A fresh, repeatable search: empty table and history.
   static SearchResult run(const std::string& fen, int depth, const Move* searchMoves = nullptr,
-                          bool infinite = false) {
+                          bool infinite = false, int clock = 0) {
     push_button("Clear Hash");
     H.clear();
     Position pos(fen);
-    int time[2] = { 0, 0 }, inc[2] = { 0, 0 };
+    int time[2] = { clock, clock }, inc[2] = { 0, 0 };
     Move none[1] = { MOVE_NONE };
 
     SearchResult r;
@@ -107,6 +108,8 @@ protected:
         std::string p;
         ls >> r.bestmove >> p >> r.ponder;
       }
+      if (l.rfind("info depth ", 0) == 0 && l.find(' ', 11) == std::string::npos)
+        r.lastIteration = std::stoi(l.substr(11));
       size_t s = l.find(" score ");
       if (l.rfind("info depth ", 0) == 0 && s != std::string::npos) {
         std::istringstream ls(l.substr(s + 7));
@@ -238,6 +241,21 @@ TEST_F(SearchTest, NodeCountsRepeatExactly) {
     EXPECT_EQ(a.nodes, b.nodes);
     EXPECT_EQ(strip_clock(a.lines), strip_clock(b.lines));
     EXPECT_EQ(a.bestmoveLines, 1);
+  }
+}
+
+// With the clock managing the time, a single legal move and a mate seen in two
+// iterations in a row end the search at iteration 6, long before the time is up.
+TEST_F(SearchTest, ClockSearchStopsEarlyWhenTheAnswerIsClear) {
+  const char* fens[] = {
+    "k7/8/8/8/8/1r6/8/K7 w - - 0 1",      // only Ka2
+    "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1",  // mate in one
+  };
+  for (const char* fen : fens) {
+    SCOPED_TRACE(fen);
+    SearchResult r = run(fen, 0, nullptr, false, 600000);
+    EXPECT_EQ(r.lastIteration, 6);
+    EXPECT_EQ(r.bestmoveLines, 1);
   }
 }
 
