@@ -142,9 +142,15 @@ std::string chess960_fen(int n) {
   return black + "/pppppppp/8/8/8/8/PPPPPPPP/" + white + " w " + castling + lower + " -";
 }
 
+// How many moves of each special kind went through the checks.
+struct Coverage {
+  int castles = 0, enPassants = 0, promotions = 0, checks = 0;
+};
+
 // Plays random legal games from fen; at every ply makes and takes back every legal
 // move (and a null move) with full checks. Returns the plies played.
-int play_random_games(const std::string& fen, std::mt19937& rng, int games, int maxPlies) {
+int play_random_games(const std::string& fen, std::mt19937& rng, int games, int maxPlies,
+                      Coverage& cov) {
   int plies = 0;
   for (int g = 0; g < games; g++) {
     Position pos = position_from(fen);
@@ -159,6 +165,10 @@ int play_random_games(const std::string& fen, std::mt19937& rng, int games, int 
         std::string where = pos.to_fen() + " after " + move_to_string(m) +
                             (move_is_castle(m) ? " (castle)" : "");
         bool givesCheck = pos.move_is_check(m, ci);
+        cov.castles += move_is_castle(m);
+        cov.enPassants += move_is_ep(m);
+        cov.promotions += move_is_promotion(m);
+        cov.checks += givesCheck;
         StateInfo st;
         pos.do_move(m, st, ci, givesCheck);
         EXPECT_EQ(givesCheck, pos.is_check()) << where;
@@ -215,24 +225,31 @@ TEST(MakeUnmake, RandomGamesKeepEveryFieldExact) {
       "4k3/1P6/8/3pP3/8/8/6p1/4K3 w - d6",
   };
   int plies = 0;
+  Coverage cov;
   for (const std::string& fen : starts) {
-    plies += play_random_games(fen, rng, 6 / scale + 1, 150);
+    plies += play_random_games(fen, rng, 6 / scale + 1, 150, cov);
     ASSERT_FALSE(HasFailure()) << "start " << fen;
   }
   EXPECT_GT(plies, 3000 / scale);
+  EXPECT_GT(cov.castles, 20);
+  EXPECT_GT(cov.enPassants, 3);
+  EXPECT_GT(cov.promotions, 20);
+  EXPECT_GT(cov.checks, 100);
 }
 
 TEST(MakeUnmake, RandomChess960Games) {
   std::mt19937 rng(960);
   const int scale = SanitizedBuild ? 4 : 1;
   int plies = 0;
+  Coverage cov;
   // 518 is the standard set-up in this numbering; the others are spread over the range.
   for (int n : {518, 0, 959, 1, 105, 230, 333, 444, 600, 711, 802, 901}) {
     std::string fen = chess960_fen(n);
-    plies += play_random_games(fen, rng, 4 / scale, 150);
+    plies += play_random_games(fen, rng, 4 / scale, 150, cov);
     ASSERT_FALSE(HasFailure()) << "start " << fen;
   }
   EXPECT_GT(plies, 2000 / scale);
+  EXPECT_GT(cov.castles, 20);
 }
 
 TEST(MakeUnmake, Chess960NumberingGivesKnownSetUps) {
