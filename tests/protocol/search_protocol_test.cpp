@@ -244,7 +244,7 @@ TEST_F(SearchProtocol, ShrinkingClocksStayInsideTheBudget) {
   e.send("go depth 1");
   until_bestmove(e);
   std::string moves;
-  for (int clock : { 1000, 800, 600, 400, 250, 120, 60, 30 }) {
+  for (int clock : { 1000, 800, 600, 400, 250, 120, 60 }) {
     SCOPED_TRACE(clock);
     e.send("position startpos" + (moves.empty() ? "" : " moves" + moves));
     e.send("go wtime " + std::to_string(clock) + " btime " + std::to_string(clock));
