@@ -488,7 +488,7 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
     TT.insert_pv(p, ss[0].pv);
 
     if (AbortSearch)
-      break;  // Value cannot be trusted. Break out immediately!
+      break;  // the value of an aborted iteration cannot be trusted
 
     // Save info about search result
     ValueByIteration[it] = value;
@@ -885,8 +885,7 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
     // Step 10. Make the move
     pos.do_move(move, st, ci, moveIsCheck);
 
-    // Step extra. pv search (only in PV nodes)
-    // The first move in list is the expected PV
+    // The first move is the expected PV: full window
     if (moveCount == 1)
       value = -search_pv(pos, ss, -beta, -alpha, newDepth, ply + 1, threadID);
     else {
@@ -908,7 +907,7 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
         ss[ply].reduction = Depth(0);
         value = -search(pos, ss, -alpha, newDepth, ply + 1, true, threadID);
 
-        // Step extra. pv search (only in PV nodes)
+        // Inside the window: search again with it
         if (value > alpha && value < beta)
           value = -search_pv(pos, ss, -beta, -alpha, newDepth, ply + 1, threadID);
       }
@@ -1040,9 +1039,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
       !pos.has_pawn_on_7th(pos.side_to_move())) {
     Value v = qsearch(pos, ss, rbeta - 1, rbeta, Depth(0), ply, threadID);
     if (v < rbeta)
-      // Logically we should return (v + razor_margin(depth)), but
-      // surprisingly this did slightly weaker in tests.
-      return v;
+      return v;  // the quiescence value itself, not raised by the margin
   }
 
   if (allowNullmove) {
@@ -1511,9 +1508,7 @@ void poll() {
   if (t < 1000)
     lastInfoTime = 0;
   else if (lastInfoTime > t)
-    // HACK: Must be a new search where we searched less than
-    // NodesBetweenPolls nodes during the first second of search.
-    lastInfoTime = 0;
+    lastInfoTime = 0;  // a new search that polled little in its first second
   else if (t - lastInfoTime >= 1000) {
     lastInfoTime = t;
 
