@@ -118,6 +118,10 @@ void benchmark(const std::string& commandLine) {
     }
   }
 
+  // Run from a script or with no terminal, standard input is often at its end at
+  // once: only a "quit" line stops the benchmark.
+  set_quit_on_end_of_input(false);
+
   int startTime = get_system_time();
   int64_t totalNodes = 0;
   const int dummy[2] = {0, 0};

@@ -223,11 +223,15 @@ void log_pretty_pv(const Position& pos, int time, int depth, int64_t nodes, Valu
                    ValueType type, const Move pv[]);
 void log_best_and_ponder_moves(Position& pos, Move bestMove, Move ponderMove);
 
+bool QuitOnEndOfInput = true;
+
 int clamp_to_int(int64_t v) {
   return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
 }
 
 }  // namespace
+
+void set_quit_on_end_of_input(bool on) { QuitOnEndOfInput = on; }
 
 bool think(const Position& pos, bool infinite, bool ponder, int side_to_move,
            const int time[], const int increment[], int movesToGo, int maxDepth,
@@ -1438,7 +1442,7 @@ int64_t nps() {
 // The first word of a line read from the interface, as far as the search cares.
 InputCommand read_command() {
   if (!read_input_line(InputLine))
-    return CMD_QUIT;  // end of input acts as "quit"
+    return QuitOnEndOfInput ? CMD_QUIT : CMD_OTHER;
 
   const char* s = InputLine.c_str();
   while (*s == ' ' || *s == '\t')

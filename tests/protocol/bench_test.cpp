@@ -51,8 +51,7 @@ protected:
   std::vector<std::string> files_;
 };
 
-// Runs "bench" with its standard input left open (the end of input would stop
-// the benchmark like "quit"), or fed input and then closed.
+// Runs "bench" with its standard input left open.
 harness::RunResult bench(const std::vector<std::string>& args,
                          const std::string& binary = harness::engine_binary()) {
   std::vector<std::string> all = {"bench"};
@@ -166,6 +165,19 @@ TEST_F(BenchTest, FixedDepthNodeCountRepeats) {
     EXPECT_EQ(r32.status, 0) << r32.errors;
     EXPECT_EQ(nodes_searched(r32.errors), nodes) << "32-bit build differs";
   }
+}
+
+// Standard input at its end from the start (a script, a CI job) is no "quit":
+// every position is searched and counted.
+TEST_F(BenchTest, ClosedInputRunsEveryPosition) {
+  harness::RunResult r = harness::run({"bench", "16", "1", "5000", "default", "nodes"}, "", 60000);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(count_of(r.errors, "Bench position"), 16) << r.errors;
+  int bestmoves = 0;
+  for (const std::string& l : r.output)
+    bestmoves += l.rfind("bestmove ", 0) == 0;
+  EXPECT_EQ(bestmoves, 16);
+  EXPECT_GT(nodes_searched(r.errors), 16 * 100) << r.errors;
 }
 
 // "quit" during a search ends the benchmark at once, and the totals still come.
