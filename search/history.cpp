@@ -43,18 +43,9 @@ void History::failure(Piece p, Square to, Depth d) {
     halve();
 }
 
-int History::move_ordering_score(Piece p, Square to) const {
-  assert(int(p) >= 0 && int(p) < 16 && square_is_ok(to));
-  return load(history[p][to]);
-}
-
 void History::set_gain(Piece p, Square to, Value delta) {
   assert(int(p) >= 0 && int(p) < 16 && square_is_ok(to));
   int g = load(maxStaticValueDelta[p][to]);
   save(maxStaticValueDelta[p][to], g > int(delta) ? g - 1 : int(delta));
 }
 
-Value History::gain(Piece p, Square to) const {
-  assert(int(p) >= 0 && int(p) < 16 && square_is_ok(to));
-  return Value(load(maxStaticValueDelta[p][to]));
-}

@@ -4,6 +4,7 @@
 #define VARNIC_SEARCH_HISTORY_H
 
 #include <atomic>
+#include <cassert>
 
 #include "core/types.h"
 
@@ -23,10 +24,16 @@ public:
   void success(Piece p, Square to, Depth d);
   // The quiet move was tried at depth d without causing the cut-off.
   void failure(Piece p, Square to, Depth d);
-  int move_ordering_score(Piece p, Square to) const;
+  int move_ordering_score(Piece p, Square to) const {
+    assert(int(p) >= 0 && int(p) < 16 && square_is_ok(to));
+    return history[p][to].load(std::memory_order_relaxed);
+  }
   // Raises the gain at once, lowers it by one per smaller observation.
   void set_gain(Piece p, Square to, Value delta);
-  Value gain(Piece p, Square to) const;
+  Value gain(Piece p, Square to) const {
+    assert(int(p) >= 0 && int(p) < 16 && square_is_ok(to));
+    return Value(maxStaticValueDelta[p][to].load(std::memory_order_relaxed));
+  }
 
 private:
   void halve();
