@@ -233,6 +233,7 @@ private:
   // Move making
   void do_capture_move(Key& key, PieceType capture, Color them, Square to, bool ep);
   void do_castle_move(Move m);
+  void move_castling_pieces(Color us, Square kfrom, Square rfrom, Square kto, Square rto);
   void undo_castle_move(Move m);
   template <bool FindPinned> Bitboard hidden_checkers(Color c) const;
 

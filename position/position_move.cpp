@@ -441,21 +441,12 @@ void Position::do_capture_move(Key& key, PieceType capture, Color them, Square t
   st->rule50 = 0;
 }
 
-void Position::do_castle_move(Move m) {
-  Color us = side_to_move(), them = opposite_color(us);
-  Square kfrom = move_from(m), rfrom = move_to(m);
-  bool kingSide = kfrom < rfrom;
-  Square kto = relative_square(us, kingSide ? SQ_G1 : SQ_C1);
-  Square rto = relative_square(us, kingSide ? SQ_F1 : SQ_D1);
+// Moves our king and castling rook between their squares, either way. Both
+// pieces leave before either arrives: in Chess960 a target may be a source.
+void Position::move_castling_pieces(Color us, Square kfrom, Square rfrom, Square kto, Square rto) {
   Piece king = piece_of_color_and_type(us, KING);
   Piece rook = piece_of_color_and_type(us, ROOK);
 
-  assert(piece_on(kfrom) == king);
-  assert(piece_on(rfrom) == rook);
-
-  st->capture = NO_PIECE_TYPE;
-
-  // Both pieces leave before either arrives: in Chess960 a target may be a source.
   clear_bit(byColorBB[us], kfrom);
   clear_bit(byColorBB[us], rfrom);
   clear_bit(byTypeBB[KING], kfrom);
@@ -478,6 +469,23 @@ void Position::do_castle_move(Move m) {
   pieceList[us][ROOK][rIndex] = rto;
   index[kto] = kIndex;
   index[rto] = rIndex;
+}
+
+void Position::do_castle_move(Move m) {
+  Color us = side_to_move(), them = opposite_color(us);
+  Square kfrom = move_from(m), rfrom = move_to(m);
+  bool kingSide = kfrom < rfrom;
+  Square kto = relative_square(us, kingSide ? SQ_G1 : SQ_C1);
+  Square rto = relative_square(us, kingSide ? SQ_F1 : SQ_D1);
+  Piece king = piece_of_color_and_type(us, KING);
+  Piece rook = piece_of_color_and_type(us, ROOK);
+
+  assert(piece_on(kfrom) == king);
+  assert(piece_on(rfrom) == rook);
+
+  st->capture = NO_PIECE_TYPE;
+
+  move_castling_pieces(us, kfrom, rfrom, kto, rto);
 
   st->value += pst_delta(king, kfrom, kto);
   st->value += pst_delta(rook, rfrom, rto);
@@ -578,34 +586,11 @@ void Position::undo_castle_move(Move m) {
   bool kingSide = kfrom < rfrom;
   Square kto = relative_square(us, kingSide ? SQ_G1 : SQ_C1);
   Square rto = relative_square(us, kingSide ? SQ_F1 : SQ_D1);
-  Piece king = piece_of_color_and_type(us, KING);
-  Piece rook = piece_of_color_and_type(us, ROOK);
 
-  assert(piece_on(kto) == king);
-  assert(piece_on(rto) == rook);
+  assert(piece_on(kto) == piece_of_color_and_type(us, KING));
+  assert(piece_on(rto) == piece_of_color_and_type(us, ROOK));
 
-  clear_bit(byColorBB[us], kto);
-  clear_bit(byColorBB[us], rto);
-  clear_bit(byTypeBB[KING], kto);
-  clear_bit(byTypeBB[ROOK], rto);
-  clear_bit(byTypeBB[0], kto);
-  clear_bit(byTypeBB[0], rto);
-  set_bit(byColorBB[us], kfrom);
-  set_bit(byColorBB[us], rfrom);
-  set_bit(byTypeBB[KING], kfrom);
-  set_bit(byTypeBB[ROOK], rfrom);
-  set_bit(byTypeBB[0], kfrom);
-  set_bit(byTypeBB[0], rfrom);
-
-  board[kto] = board[rto] = EMPTY;
-  board[rfrom] = rook;
-  board[kfrom] = king;
-
-  int kIndex = index[kto], rIndex = index[rto];
-  pieceList[us][KING][kIndex] = kfrom;
-  pieceList[us][ROOK][rIndex] = rfrom;
-  index[kfrom] = kIndex;
-  index[rfrom] = rIndex;
+  move_castling_pieces(us, kto, rto, kfrom, rfrom);
 
   st = st->previous;
 
