@@ -175,6 +175,31 @@ bool stdin_readable() {
 
 } // namespace
 
+InputCommand read_input_command() {
+  // Reused, so reading a command during a search does not allocate.
+  static std::string line;
+  line.reserve(256);
+  if (!read_input_line(line))
+    return CMD_END_OF_INPUT;
+
+  const char* s = line.c_str();
+  while (*s == ' ' || *s == '\t')
+    s++;
+  size_t n = 0;
+  while (s[n] && s[n] != ' ' && s[n] != '\t' && s[n] != '\r')
+    n++;
+
+  if (n == 4 && !std::strncmp(s, "quit", 4))
+    return CMD_QUIT;
+  if (n == 4 && !std::strncmp(s, "stop", 4))
+    return CMD_STOP;
+  if (n == 9 && !std::strncmp(s, "ponderhit", 9))
+    return CMD_PONDERHIT;
+  if (n == 7 && !std::strncmp(s, "isready", 7))
+    return CMD_ISREADY;
+  return CMD_OTHER;
+}
+
 int Bioskey() {
   // While the system says readable, a read returns at once (with data, or with the
   // end of input); half a line is kept for later and does not count as input.

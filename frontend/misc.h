@@ -30,6 +30,13 @@ bool read_input_line(std::string& line);
 // waiting), else 0. Never blocks.
 int Bioskey();
 
+// The commands that mean something while a search runs, named by a line's first word.
+enum InputCommand { CMD_OTHER, CMD_QUIT, CMD_STOP, CMD_PONDERHIT, CMD_ISREADY, CMD_END_OF_INPUT };
+
+// Reads the next line (blocking, like read_input_line) and names its command, so the
+// search acts on commands without reading protocol text itself.
+InputCommand read_input_command();
+
 // Debug counters: a development aid, printed by the search when fed.
 extern uint64_t dbg_cnt0, dbg_cnt1;
 extern bool dbg_show_hit_rate, dbg_show_mean;

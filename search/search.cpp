@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
-#include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -14,8 +12,10 @@
 #include "frontend/ucioption.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
+#include "search/control.h"
 #include "search/history.h"
 #include "search/movepick.h"
+#include "search/output_line.h"
 #include "search/rules.h"
 #include "search/thread.h"
 #include "search/tt.h"
@@ -52,28 +52,20 @@ const Depth IIDDepthAtNonPVNodes = 8 * OnePly;
 const Depth SingularExtensionDepthAtPVNodes = 6 * OnePly;
 const Depth SingularExtensionDepthAtNonPVNodes = 8 * OnePly;
 
-// Search control, written by the main thread.
-bool Quit, PonderSearch, InfiniteSearch, StopOnPonderhit;
-bool AspirationFailLow, FirstRootMove, UseTimeManagement, UseLogFile;
-int SearchStartTime, MaxSearchTime, AbsoluteMaxSearchTime, ExtraSearchTime, ExactMaxTime;
-int MaxNodes, MaxDepth, MultiPV;
-// Read by the split test of every thread.
-std::atomic<int> Iteration(1);
-int NodesSincePoll, NodesBetweenPolls = 30000;
-int ValueByIteration[PLY_MAX_PLUS_2], BestMoveChangesByIteration[PLY_MAX_PLUS_2];
+
+// The main thread's control of this search: limits, clock, poll, time rules.
+SearchControl Control;
+
+// The root search and its report, kept by the main thread: options read at the
+// start of the search, the aspiration half-width and the search log.
+int MultiPV;
 int AspirationDelta;
+bool UseLogFile;
 std::ofstream LogFile;
 
-// Set from the "Minimum Split Depth" and "Maximum Number of Threads per Split Point"
-// options at every search; used by the split decision.
-Depth MinimumSplitDepth = 4 * OnePly;
-int MaxThreadsPerSplitPoint = 5;
-
-// The main thread's search stack (the root is record 0).
+// Per-thread state lives on each thread's own stack of records; this is the main
+// thread's (the root is record 0).
 SearchStack RootStack[PLY_MAX_PLUS_2];
-
-// Reused by the input poll, so reading a command does not allocate.
-std::string InputLine;
 
 // One root move with what the last searches learnt about it.
 struct RootMove {
@@ -130,79 +122,6 @@ private:
 
 RootMoveList Rml;
 
-// One protocol line built in a fixed buffer, so reporting never allocates.
-class Line {
-public:
-  Line() : n(0) {}
-  Line& str(const char* s) {
-    while (*s && n < Size - 2)
-      buf[n++] = *s++;
-    return *this;
-  }
-  Line& num(int64_t v) {
-    char tmp[24];
-    int k = 0;
-    uint64_t u = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
-    do {
-      tmp[k++] = char('0' + u % 10);
-      u /= 10;
-    } while (u);
-    if (v < 0)
-      tmp[k++] = '-';
-    while (k > 0 && n < Size - 2)
-      buf[n++] = tmp[--k];
-    return *this;
-  }
-  Line& move(Move m) {
-    char s[8];
-    int k = 0;
-    if (m == MOVE_NONE)
-      return str("(none)");
-    if (m == MOVE_NULL)
-      return str("0000");
-    Square from = move_from(m), to = move_to(m);
-    // The interface speaks king-two-squares castling in ordinary chess.
-    if (!Chess960 && move_is_castle(m)) {
-      Rank r = square_rank(from);
-      to = make_square(to > from ? FILE_G : FILE_C, r);
-    }
-    s[k++] = file_to_char(square_file(from));
-    s[k++] = rank_to_char(square_rank(from));
-    s[k++] = file_to_char(square_file(to));
-    s[k++] = rank_to_char(square_rank(to));
-    if (move_is_promotion(m))
-      s[k++] = piece_type_to_char(move_promotion_piece(m), false);
-    s[k] = '\0';
-    return str(s);
-  }
-  // "cp " and centipawns, or "mate " and moves (negative when mated).
-  Line& value(Value v) {
-    if (std::abs(int(v)) < int(VALUE_MATE) - 200)
-      return str("cp ").num(value_to_centipawns(v));
-    int plies = v > 0 ? int(VALUE_MATE) - int(v) + 1 : -(int(VALUE_MATE) + int(v));
-    return str("mate ").num(plies / 2);
-  }
-  // Each move followed by one blank, at most PLY_MAX of them.
-  Line& pv(const Move pv[]) {
-    for (int j = 0; j < PLY_MAX && pv[j] != MOVE_NONE; j++)
-      move(pv[j]).str(" ");
-    return *this;
-  }
-  void send() {
-    buf[n++] = '\n';
-    std::cout.write(buf, n);
-    std::cout.flush();
-    n = 0;
-  }
-
-private:
-  static const int Size = 2048;
-  char buf[Size];
-  int n;
-};
-
-enum InputCommand { CMD_OTHER, CMD_QUIT, CMD_STOP, CMD_PONDERHIT, CMD_ISREADY };
-
 Value id_loop(const Position& pos, const Move searchMoves[]);
 Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alpha, Value& beta);
 Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply,
@@ -213,61 +132,26 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
               int threadID);
 void init_node(SearchStack ss[], int ply, int threadID);
 void init_ss_array(SearchStack ss[]);
-void poll();
-void wait_for_stop_or_ponderhit();
 void print_pv_info(const Position& pos, SearchStack ss[], Value alpha, Value beta, Value value);
-int current_search_time();
-int64_t nps();
-InputCommand read_command();
 void log_pretty_pv(const Position& pos, int time, int depth, int64_t nodes, Value value,
                    ValueType type, const Move pv[]);
 void log_best_and_ponder_moves(Position& pos, Move bestMove, Move ponderMove);
 
-bool QuitOnEndOfInput = true;
+// The steps of think.
 
-int clamp_to_int(int64_t v) {
-  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
-}
-
-}  // namespace
-
-void set_quit_on_end_of_input(bool on) { QuitOnEndOfInput = on; }
-
-bool think(const Position& pos, bool infinite, bool ponder, int side_to_move,
-           const int time[], const int increment[], int movesToGo, int maxDepth,
-           int maxNodes, int maxTime, const Move searchMoves[]) {
-  // Initialize the search control
-  AspirationFailLow = Quit = false;
-  AbortSearch = false;
-  StopOnPonderhit = false;
-  ExtraSearchTime = AbsoluteMaxSearchTime = MaxSearchTime = 0;
-  NodesSincePoll = 0;
+// Clears the flags, the budget and the counters, and takes the limits of "go".
+void reset_search_control(bool infinite, bool ponder, int maxDepth, int maxNodes, int maxTime) {
+  Control.start(get_system_time(), infinite, ponder, maxDepth, maxNodes, maxTime);
+  Shared.AbortSearch = false;
   // Every search starts from its own state: no window width or iteration of an
   // earlier search carries over.
   AspirationDelta = 0;
-  Iteration = 1;
+  Shared.Iteration = 1;
   TM.resetNodeCounters();
-  SearchStartTime = get_system_time();
-  ExactMaxTime = maxTime;
-  MaxDepth = maxDepth;
-  MaxNodes = maxNodes;
-  InfiniteSearch = infinite;
-  PonderSearch = ponder;
-  UseTimeManagement = !ExactMaxTime && !MaxDepth && !MaxNodes && !InfiniteSearch;
-  InputLine.reserve(256);
+}
 
-  // Opening book: the book module answers here once it is part of the engine.
-  if (UseTimeManagement && get_option_value_bool("OwnBook")) {
-    Move bookMove = MOVE_NONE;
-    if (bookMove != MOVE_NONE) {
-      if (PonderSearch)
-        wait_for_stop_or_ponderhit();
-      Line().str("bestmove ").move(bookMove).send();
-      return !Quit;
-    }
-  }
-
-  // Read UCI options
+// The options the search reads once, at its start.
+void read_search_options() {
   button_was_pressed("New Game");
   TT.set_size(size_t(std::max(get_option_value_int("Hash"), 1)));
   if (button_was_pressed("Clear Hash"))
@@ -286,79 +170,74 @@ bool think(const Position& pos, bool infinite, bool ponder, int side_to_move,
   MateThreatExtension[1] = Depth(get_option_value_int("Mate Threat Extension (PV nodes)"));
   MateThreatExtension[0] = Depth(get_option_value_int("Mate Threat Extension (non-PV nodes)"));
 
-  MinimumSplitDepth = Depth(get_option_value_int("Minimum Split Depth") * int(OnePly));
-  MaxThreadsPerSplitPoint = get_option_value_int("Maximum Number of Threads per Split Point");
+  Shared.MinimumSplitDepth = Depth(get_option_value_int("Minimum Split Depth") * int(OnePly));
+  Shared.MaxThreadsPerSplitPoint = get_option_value_int("Maximum Number of Threads per Split Point");
   MultiPV = std::max(get_option_value_int("MultiPV"), 1);
   Chess960 = get_option_value_bool("UCI_Chess960");
   UseLogFile = get_option_value_bool("Use Search Log");
   ZugDetection = get_option_value_bool("Zugzwang detection");
+}
 
-  if (UseLogFile)
-    LogFile.open(get_option_value_string("Search Log Filename").c_str(), std::ios::out | std::ios::app);
-
-  read_weights(pos.side_to_move());
-
-  // Set the number of active threads
+// Follows the "Threads" option (the evaluation caches are per thread) and wakes
+// the other threads.
+void start_threads() {
   int newActiveThreads = std::max(1, std::min(get_option_value_int("Threads"), MaxSearchThreadsInUse));
   if (newActiveThreads != TM.active_threads()) {
     TM.set_active_threads(newActiveThreads);
     init_eval(newActiveThreads);
   }
-
-  // Wake up sleeping threads
   TM.wake_sleeping_threads();
+}
 
-  // Set thinking time
-  const int us = (side_to_move == BLACK ? BLACK : WHITE);
-  int myTime = time[us];
-  int myIncrement = increment[us];
+// Only a clock-managed search plans its time.
+void set_time_budget(int myTime, int myIncrement, int movesToGo) {
+  if (Control.UseTimeManagement)
+    Control.set_time_budget(myTime, myIncrement, movesToGo, get_option_value_bool("Ponder"));
+}
 
-  if (UseTimeManagement) {
-    // 64-bit arithmetic: huge clocks must not overflow the budget.
-    int64_t t = myTime, inc = myIncrement, mtg = std::max(movesToGo, 0);
-    int64_t maxT, absT;
-    if (mtg == 0) {
-      if (inc > 0) {
-        maxT = t / 30 + inc;
-        absT = std::max(t / 4, inc - 100);
-      } else {
-        maxT = t / 30;
-        absT = t / 8;
-      }
-    } else if (mtg == 1) {
-      maxT = t / 2;
-      absT = (t > 3000 ? t - 500 : 3 * t / 4);
-    } else {
-      maxT = t / std::min(mtg, int64_t(20));
-      absT = std::min(4 * t / mtg, t / 3);
+void set_poll_interval(int myTime) { Control.set_poll_interval(myTime); }
+
+// Opens the search log for appending and writes what this search was asked.
+void start_log(const Position& pos, bool infinite, bool ponder, int myTime, int myIncrement,
+               int movesToGo) {
+  if (!UseLogFile)
+    return;
+  LogFile.open(get_option_value_string("Search Log Filename").c_str(), std::ios::out | std::ios::app);
+  LogFile << "Searching: " << pos.to_fen() << std::endl
+          << "infinite: " << infinite << " ponder: " << ponder << " time: " << myTime
+          << " increment: " << myIncrement << " moves to go: " << movesToGo << std::endl;
+}
+
+}  // namespace
+
+void set_quit_on_end_of_input(bool on) { Control.QuitOnEndOfInput = on; }
+
+bool think(const Position& pos, bool infinite, bool ponder, int side_to_move,
+           const int time[], const int increment[], int movesToGo, int maxDepth,
+           int maxNodes, int maxTime, const Move searchMoves[]) {
+  reset_search_control(infinite, ponder, maxDepth, maxNodes, maxTime);
+
+  // Opening book: the book module answers here once it is part of the engine.
+  if (Control.UseTimeManagement && get_option_value_bool("OwnBook")) {
+    Move bookMove = MOVE_NONE;
+    if (bookMove != MOVE_NONE) {
+      if (Control.PonderSearch)
+        Control.wait_for_stop_or_ponderhit();
+      OutputLine().str("bestmove ").move(bookMove).send();
+      return !Control.Quit;
     }
-
-    if (get_option_value_bool("Ponder"))
-      maxT = std::min(maxT + maxT / 4, absT);
-
-    MaxSearchTime = clamp_to_int(maxT);
-    AbsoluteMaxSearchTime = clamp_to_int(absT);
   }
 
-  // Set best NodesBetweenPolls interval
-  if (MaxNodes)
-    NodesBetweenPolls = std::min(MaxNodes, 30000);
-  else if (myTime > 0 && myTime < 1000)
-    NodesBetweenPolls = 1000;
-  else if (myTime >= 1000 && myTime < 5000)
-    NodesBetweenPolls = 5000;
-  else
-    NodesBetweenPolls = 30000;
-  // A negative node limit stops at the first chance; it never disables polling.
-  NodesBetweenPolls = std::max(NodesBetweenPolls, 1);
+  read_search_options();
+  read_weights(pos.side_to_move());
+  start_threads();
 
-  // Write information to search log file
-  if (UseLogFile)
-    LogFile << "Searching: " << pos.to_fen() << std::endl
-            << "infinite: " << infinite << " ponder: " << ponder << " time: " << myTime
-            << " increment: " << myIncrement << " moves to go: " << movesToGo << std::endl;
+  const int us = (side_to_move == BLACK ? BLACK : WHITE);
+  const int myTime = time[us], myIncrement = increment[us];
+  set_time_budget(myTime, myIncrement, movesToGo);
+  set_poll_interval(myTime);
+  start_log(pos, infinite, ponder, myTime, myIncrement, movesToGo);
 
-  // We're ready to start thinking. Call the iterative deepening loop function
   id_loop(pos, searchMoves);
 
   if (UseLogFile)
@@ -366,7 +245,7 @@ bool think(const Position& pos, bool infinite, bool ponder, int side_to_move,
 
   TM.put_threads_to_sleep();
 
-  return !Quit;
+  return !Control.Quit;
 }
 
 namespace {
@@ -434,20 +313,20 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
   // Handle special case of searching on a mate/stale position
   if (rml.move_count() == 0) {
     // The interface still gets its one "bestmove", and only when it allows it.
-    if (PonderSearch || InfiniteSearch)
-      wait_for_stop_or_ponderhit();
-    Line().str("bestmove (none)").send();
+    if (Control.PonderSearch || Control.InfiniteSearch)
+      Control.wait_for_stop_or_ponderhit();
+    OutputLine().str("bestmove (none)").send();
     return p.is_check() ? -VALUE_MATE : VALUE_DRAW;
   }
 
   // Print RootMoveList startup scoring to the standard output,
   // so to output information also for iteration 1.
-  Line()
+  OutputLine()
       .str("info depth ").num(1).str("\ninfo depth ").num(1)
       .str(" score ").value(rml.get_move_score(0))
-      .str(" time ").num(current_search_time())
+      .str(" time ").num(Control.current_search_time())
       .str(" nodes ").num(int64_t(TM.nodes_searched()))
-      .str(" nps ").num(nps())
+      .str(" nps ").num(Control.nps())
       .str(" pv ").move(rml.get_move(0))
       .send();
 
@@ -455,8 +334,8 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
   TT.new_search();
   H.clear();
   init_ss_array(ss);
-  ValueByIteration[1] = rml.get_move_score(0);
-  Iteration = 1;
+  Control.ValueByIteration[1] = rml.get_move_score(0);
+  Shared.Iteration = 1;
 
   // Is one move significantly better than others after initial scoring ?
   Move EasyMove = MOVE_NONE;
@@ -465,24 +344,24 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
 
   Value alpha = -VALUE_INFINITE, beta = VALUE_INFINITE;
 
-  // Iterative deepening loop
-  while (Iteration < PLY_MAX) {
+  // Iterative deepening loop; the stop rules also end it at iteration PLY_MAX.
+  while (true) {
     // Initialize iteration
-    const int it = ++Iteration;
-    BestMoveChangesByIteration[it] = 0;
+    const int it = ++Shared.Iteration;
+    Control.BestMoveChangesByIteration[it] = 0;
 
-    Line().str("info depth ").num(it).send();
+    OutputLine().str("info depth ").num(it).send();
 
     // Calculate dynamic aspiration window based on previous iterations
-    if (MultiPV == 1 && it >= 6 && std::abs(ValueByIteration[it - 1]) < VALUE_KNOWN_WIN) {
-      int prevDelta1 = ValueByIteration[it - 1] - ValueByIteration[it - 2];
-      int prevDelta2 = ValueByIteration[it - 2] - ValueByIteration[it - 3];
+    if (MultiPV == 1 && it >= 6 && std::abs(Control.ValueByIteration[it - 1]) < VALUE_KNOWN_WIN) {
+      int prevDelta1 = Control.ValueByIteration[it - 1] - Control.ValueByIteration[it - 2];
+      int prevDelta2 = Control.ValueByIteration[it - 2] - Control.ValueByIteration[it - 3];
 
       AspirationDelta = std::max(std::abs(prevDelta1) + std::abs(prevDelta2) / 2, 16);
       AspirationDelta = (AspirationDelta + 7) / 8 * 8;  // Round to match grainSize
 
-      alpha = std::max(Value(ValueByIteration[it - 1] - AspirationDelta), -VALUE_INFINITE);
-      beta = std::min(Value(ValueByIteration[it - 1] + AspirationDelta), VALUE_INFINITE);
+      alpha = std::max(Value(Control.ValueByIteration[it - 1] - AspirationDelta), -VALUE_INFINITE);
+      beta = std::min(Value(Control.ValueByIteration[it - 1] + AspirationDelta), VALUE_INFINITE);
     }
 
     // Search to the current depth, rml is updated and sorted, alpha and beta could change
@@ -491,72 +370,37 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
     // Write PV to transposition table, in case the relevant entries have been overwritten
     TT.insert_pv(p, ss[0].pv);
 
-    if (AbortSearch)
+    if (Shared.AbortSearch)
       break;  // the value of an aborted iteration cannot be trusted
 
     // Save info about search result
-    ValueByIteration[it] = value;
+    Control.ValueByIteration[it] = value;
 
     // Drop the easy move if differs from the new best move
     if (ss[0].pv[0] != EasyMove)
       EasyMove = MOVE_NONE;
 
-    if (UseTimeManagement) {
-      // Time to stop?
-      bool stopSearch = false;
-
-      // Stop search early if there is only a single legal move,
-      // we search up to Iteration 6 anyway to get a proper score.
-      if (it >= 6 && rml.move_count() == 1)
-        stopSearch = true;
-
-      // Stop search early when the last two iterations returned a mate score
-      if (it >= 6 && std::abs(ValueByIteration[it]) >= std::abs(value_mate_in(PLY_MAX)) &&
-          std::abs(ValueByIteration[it - 1]) >= std::abs(value_mate_in(PLY_MAX)))
-        stopSearch = true;
-
-      // Stop search early if one move seems to be much better than the others
-      int64_t nodes = int64_t(TM.nodes_searched());
-      int elapsed = current_search_time();
-      if (it >= 8 && EasyMove == ss[0].pv[0] &&
-          ((rml.get_move_cumulative_nodes(0) > nodes * 85 / 100 && elapsed > MaxSearchTime / 16) ||
-           (rml.get_move_cumulative_nodes(0) > nodes * 98 / 100 && elapsed > MaxSearchTime / 32)))
-        stopSearch = true;
-
-      // Add some extra time if the best move has changed during the last two iterations
-      if (it >= 6 && it <= 50)
-        ExtraSearchTime = clamp_to_int(
-            int64_t(BestMoveChangesByIteration[it]) * (MaxSearchTime / 2) +
-            int64_t(BestMoveChangesByIteration[it - 1]) * (MaxSearchTime / 3));
-
-      // Stop search if most of MaxSearchTime is consumed at the end of the
-      // iteration. We probably don't have enough time to search the first
-      // move at the next iteration anyway.
-      if (int64_t(elapsed) > (int64_t(MaxSearchTime) + ExtraSearchTime) * 80 / 128)
-        stopSearch = true;
-
-      if (stopSearch) {
-        if (!PonderSearch)
-          break;
-        else
-          StopOnPonderhit = true;
-      }
-    }
-
-    if (MaxDepth && it >= MaxDepth)
+    IterationResult r;
+    r.iteration = it;
+    r.rootMoveCount = rml.move_count();
+    r.easyMoveIsBest = (EasyMove == ss[0].pv[0]);
+    r.bestMoveNodes = rml.get_move_cumulative_nodes(0);
+    r.nodes = int64_t(TM.nodes_searched());
+    r.elapsed = Control.current_search_time();
+    if (Control.stop_after_iteration(r))
       break;
   }
 
   // If we are pondering or in infinite search, we shouldn't print the
   // best move before we are told to do so.
-  if (!AbortSearch && (PonderSearch || InfiniteSearch))
-    wait_for_stop_or_ponderhit();
+  if (!Shared.AbortSearch && (Control.PonderSearch || Control.InfiniteSearch))
+    Control.wait_for_stop_or_ponderhit();
   else
     // Print final search statistics
-    Line()
+    OutputLine()
         .str("info nodes ").num(int64_t(TM.nodes_searched()))
-        .str(" nps ").num(nps())
-        .str(" time ").num(current_search_time())
+        .str(" nps ").num(Control.nps())
+        .str(" time ").num(Control.current_search_time())
         .str(" hashfull ").num(TT.full())
         .send();
 
@@ -573,7 +417,7 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
     ponderMove = MOVE_NONE;
   }
 
-  Line l;
+  OutputLine l;
   l.str("bestmove ").move(bestMove);
   if (ponderMove != MOVE_NONE)
     l.str(" ponder ").move(ponderMove);
@@ -585,7 +429,7 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
     if (dbg_show_mean)
       dbg_print_mean(LogFile);
 
-    LogFile << "\nNodes: " << TM.nodes_searched() << "\nNodes/second: " << nps();
+    LogFile << "\nNodes: " << TM.nodes_searched() << "\nNodes/second: " << Control.nps();
     log_best_and_ponder_moves(p, bestMove, ponderMove);
     LogFile << std::endl;
   }
@@ -597,7 +441,7 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
 // high re-searches the move with a wider beta, a fail low of the whole pass the
 // pass with a lower alpha.
 Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alpha, Value& beta) {
-  const int it = Iteration;
+  const int it = Shared.Iteration;
   const Depth depth = Depth((it - 2) * int(OnePly)) + InitialDepth;
   CheckInfo ci(pos);
   EvalInfo ei;
@@ -611,15 +455,15 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
     rml.sort();
     Value oldAlpha = alpha;
 
-    for (int i = 0; i < rml.move_count() && !AbortSearch; i++) {
+    for (int i = 0; i < rml.move_count() && !Shared.AbortSearch; i++) {
       int64_t nodes = int64_t(TM.nodes_searched());
-      FirstRootMove = (i == 0);
+      Control.FirstRootMove = (i == 0);
       TM.resetBetaCounters();
       Move move = rml.get_move(i);
       ss[0].currentMove = move;
 
-      if (current_search_time() >= 1000)
-        Line().str("info currmove ").move(move).str(" currmovenumber ").num(i + 1).send();
+      if (Control.current_search_time() >= 1000)
+        OutputLine().str("info currmove ").move(move).str(" currmovenumber ").num(i + 1).send();
 
       bool moveIsCheck = pos.move_is_check(move);
       bool captureOrPromotion = pos.move_is_capture_or_promotion(move);
@@ -660,7 +504,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
         pos.undo_move(move);
 
         // Can we exit fail high loop ?
-        if (AbortSearch || value < beta)
+        if (Shared.AbortSearch || value < beta)
           break;
 
         // We are failing high and going to do a research. It's important to update score
@@ -687,7 +531,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
       // ran out of time. In this case, the return value of the search cannot
       // be trusted, and we break out of the loop without updating the best
       // move and/or PV.
-      if (AbortSearch)
+      if (Shared.AbortSearch)
         break;
 
       // Remember beta-cutoff and searched nodes counts for this move. The
@@ -715,7 +559,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
           // iteration. This information is used for time managment: When
           // the best move changes frequently, we allocate some more time.
           if (i > 0)
-            BestMoveChangesByIteration[it]++;
+            Control.BestMoveChangesByIteration[it]++;
 
           // Print search information to the standard output
           print_pv_info(pos, ss, alpha, beta, value);
@@ -726,13 +570,13 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
         } else {  // MultiPV > 1
           rml.sort_multipv(i);
           for (int j = 0; j < std::min(MultiPV, rml.move_count()); j++) {
-            Line()
+            OutputLine()
                 .str("info multipv ").num(j + 1)
                 .str(" score ").value(rml.get_move_score(j))
                 .str(" depth ").num(j <= i ? it : it - 1)
-                .str(" time ").num(current_search_time())
+                .str(" time ").num(Control.current_search_time())
                 .str(" nodes ").num(int64_t(TM.nodes_searched()))
-                .str(" nps ").num(nps())
+                .str(" nps ").num(Control.nps())
                 .str(" pv ").pv(rml.get_move_pv(j))
                 .send();
           }
@@ -740,13 +584,13 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
         }
       }  // PV move or new best move
 
-      AspirationFailLow = (alpha == oldAlpha);
-      if (AspirationFailLow && StopOnPonderhit)
-        StopOnPonderhit = false;
+      Control.AspirationFailLow = (alpha == oldAlpha);
+      if (Control.AspirationFailLow && Control.StopOnPonderhit)
+        Control.StopOnPonderhit = false;
     }
 
     // Can we exit fail low loop ?
-    if (AbortSearch || !AspirationFailLow)
+    if (Shared.AbortSearch || !Control.AspirationFailLow)
       break;
 
     // Prepare for a research after a fail low, each time with a wider window.
@@ -774,13 +618,36 @@ inline void init_node(SearchStack ss[], int ply, int threadID) {
 
   TM.incrementNodeCounter(threadID);
 
-  if (threadID == 0 && ++NodesSincePoll >= NodesBetweenPolls) {
-    poll();
-    NodesSincePoll = 0;
+  if (threadID == 0 && ++Control.NodesSincePoll >= Control.NodesBetweenPolls) {
+    Control.poll();
+    Control.NodesSincePoll = 0;
   }
 
   ss[ply].init(ply);
   ss[ply + 2].initKillers();
+}
+
+// Whether the table's move is singular: searched without it, at half depth, the
+// node stays well below the table's lower bound, so that move alone holds the value.
+bool move_is_singular(Position& pos, SearchStack ss[], const TTEntry* tte, Move move, Depth depth,
+                      Depth minDepth, int ply, int threadID) {
+  if (!tte || depth < minDepth || move != tte->move() || !(tte->type() & VALUE_TYPE_LOWER) ||
+      tte->depth() < depth - 3 * OnePly)
+    return false;
+
+  Value ttValue = value_from_tt(tte->value(), ply);
+  if (std::abs(ttValue) >= VALUE_KNOWN_WIN)
+    return false;
+
+  Value b = Value(ttValue - SingularExtensionMargin);
+  return search(pos, ss, b, depth / 2, ply, false, threadID, move) < b;
+}
+
+// Whether a node may hand its remaining moves to idle threads now.
+bool ok_to_split(Value bestValue, Value beta, Depth depth, int threadID) {
+  return TM.active_threads() > 1 && bestValue < beta && depth >= Shared.MinimumSplitDepth &&
+         Shared.Iteration <= 99 && TM.available_thread_exists(threadID) && !Shared.AbortSearch &&
+         !TM.thread_should_stop(threadID);
 }
 
 // Search a node on the principal variation: an open window, no pruning.
@@ -808,7 +675,7 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
   init_node(ss, ply, threadID);
 
   // Step 2. Check for aborted search and immediate draw
-  if (AbortSearch || TM.thread_should_stop(threadID))
+  if (Shared.AbortSearch || TM.thread_should_stop(threadID))
     return Value(0);
 
   if (pos.is_draw() || ply >= PLY_MAX - 1)
@@ -861,22 +728,9 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
     ext = extension(pos, move, true, captureOrPromotion, moveIsCheck, singleEvasion, mateThreat,
                     &dangerous);
 
-    // Singular extension search. We extend the TT move if its value is much better
-    // than its siblings. To verify this we do a reduced search on all the other
-    // moves but the ttMove, if result is lower then ttValue minus a margin then we
-    // extend ttMove.
-    if (tte && depth >= SingularExtensionDepthAtPVNodes && move == tte->move() && ext < OnePly &&
-        (tte->type() & VALUE_TYPE_LOWER) && tte->depth() >= depth - 3 * OnePly) {
-      Value ttValue = value_from_tt(tte->value(), ply);
-
-      if (std::abs(ttValue) < VALUE_KNOWN_WIN) {
-        Value b = Value(ttValue - SingularExtensionMargin);
-        Value v = search(pos, ss, b, depth / 2, ply, false, threadID, move);
-
-        if (v < b)
-          ext = OnePly;
-      }
-    }
+    if (ext < OnePly &&
+        move_is_singular(pos, ss, tte, move, depth, SingularExtensionDepthAtPVNodes, ply, threadID))
+      ext = OnePly;
 
     newDepth = Depth(depth - OnePly + ext);
 
@@ -934,9 +788,7 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
     }
 
     // Step 15. Split
-    if (TM.active_threads() > 1 && bestValue < beta && depth >= MinimumSplitDepth &&
-        Iteration <= 99 && TM.available_thread_exists(threadID) && !AbortSearch &&
-        !TM.thread_should_stop(threadID) &&
+    if (ok_to_split(bestValue, beta, depth, threadID) &&
         TM.split(pos, ss, ply, &alpha, beta, &bestValue, depth, mateThreat, &moveCount, &mp,
                  threadID, true))
       break;
@@ -951,7 +803,7 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
   // Step 17. Update tables
   // If the search is not aborted, update the transposition table,
   // history counters, and killer moves.
-  if (AbortSearch || TM.thread_should_stop(threadID))
+  if (Shared.AbortSearch || TM.thread_should_stop(threadID))
     return bestValue;
 
   if (bestValue <= oldAlpha)
@@ -997,7 +849,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
   init_node(ss, ply, threadID);
 
   // Step 2. Check for aborted search and immediate draw
-  if (AbortSearch || TM.thread_should_stop(threadID))
+  if (Shared.AbortSearch || TM.thread_should_stop(threadID))
     return Value(0);
 
   if (pos.is_draw() || ply >= PLY_MAX - 1)
@@ -1084,7 +936,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
         // if search was stopped.
         if (depth < 6 * OnePly ||
             search(pos, ss, beta, Depth(depth - 5 * OnePly), ply, false, threadID) >= beta) {
-          if (!AbortSearch && !TM.thread_should_stop(threadID))
+          if (!Shared.AbortSearch && !TM.thread_should_stop(threadID))
             TT.store(posKey, nullValue, VALUE_TYPE_NS_LO, depth, MOVE_NONE);
           return nullValue;
         }
@@ -1137,23 +989,9 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
     ext = extension(pos, move, false, captureOrPromotion, moveIsCheck, singleEvasion, mateThreat,
                     &dangerous);
 
-    // Singular extension search. We extend the TT move if its value is much better
-    // than its siblings. To verify this we do a reduced search on all the other
-    // moves but the ttMove, if result is lower then ttValue minus a margin then we
-    // extend ttMove.
-    if (tte && depth >= SingularExtensionDepthAtNonPVNodes && move == tte->move() &&
-        ext < OnePly && !excludedMove && (tte->type() & VALUE_TYPE_LOWER) &&
-        tte->depth() >= depth - 3 * OnePly) {
-      Value ttValue = value_from_tt(tte->value(), ply);
-
-      if (std::abs(ttValue) < VALUE_KNOWN_WIN) {
-        Value b = Value(ttValue - SingularExtensionMargin);
-        Value v = search(pos, ss, b, depth / 2, ply, false, threadID, move);
-
-        if (v < b)
-          ext = OnePly;
-      }
-    }
+    if (ext < OnePly && !excludedMove &&
+        move_is_singular(pos, ss, tte, move, depth, SingularExtensionDepthAtNonPVNodes, ply, threadID))
+      ext = OnePly;
 
     newDepth = Depth(depth - OnePly + ext);
 
@@ -1221,9 +1059,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
     }
 
     // Step 18. Check for split
-    if (TM.active_threads() > 1 && bestValue < beta && depth >= MinimumSplitDepth &&
-        Iteration <= 99 && TM.available_thread_exists(threadID) && !AbortSearch &&
-        !TM.thread_should_stop(threadID) &&
+    if (ok_to_split(bestValue, beta, depth, threadID) &&
         TM.split(pos, ss, ply, nullptr, beta, &bestValue, depth, mateThreat, &moveCount, &mp,
                  threadID, false))
       break;
@@ -1239,7 +1075,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
   // Step 20. Update tables
   // If the search is not aborted, update the transposition table,
   // history counters, and killer moves.
-  if (AbortSearch || TM.thread_should_stop(threadID))
+  if (Shared.AbortSearch || TM.thread_should_stop(threadID))
     return bestValue;
 
   if (bestValue < beta)
@@ -1285,7 +1121,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   // an instant draw, maximum ply reached, etc.
   init_node(ss, ply, threadID);
 
-  if (AbortSearch || TM.thread_should_stop(threadID))
+  if (Shared.AbortSearch || TM.thread_should_stop(threadID))
     return Value(0);
 
   if (pos.is_draw() || ply >= PLY_MAX - 1)
@@ -1348,7 +1184,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 
   // Loop through the moves until no moves remain or a beta cutoff occurs; an
   // aborted search ends the loop at once.
-  while (alpha < beta && (move = mp.get_next_move()) != MOVE_NONE && !AbortSearch &&
+  while (alpha < beta && (move = mp.get_next_move()) != MOVE_NONE && !Shared.AbortSearch &&
          !TM.thread_should_stop(threadID)) {
     assert(move_is_ok(move));
 
@@ -1399,7 +1235,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   }
 
   // An aborted node leaves the table alone; its value is never used.
-  if (AbortSearch || TM.thread_should_stop(threadID))
+  if (Shared.AbortSearch || TM.thread_should_stop(threadID))
     return Value(0);
 
   // All legal moves have been searched. A special case: If we're in check
@@ -1431,156 +1267,25 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   return bestValue;
 }
 
-// Elapsed milliseconds of the current search.
-int current_search_time() { return get_system_time() - SearchStartTime; }
-
-int64_t nps() {
-  int t = current_search_time();
-  return t > 0 ? int64_t(TM.nodes_searched() * 1000 / uint64_t(t)) : 0;
-}
-
-// The first word of a line read from the interface, as far as the search cares.
-InputCommand read_command() {
-  if (!read_input_line(InputLine))
-    return QuitOnEndOfInput ? CMD_QUIT : CMD_OTHER;
-
-  const char* s = InputLine.c_str();
-  while (*s == ' ' || *s == '\t')
-    s++;
-  size_t n = 0;
-  while (s[n] && s[n] != ' ' && s[n] != '\t' && s[n] != '\r')
-    n++;
-
-  if (n == 4 && !std::strncmp(s, "quit", 4))
-    return CMD_QUIT;
-  if (n == 4 && !std::strncmp(s, "stop", 4))
-    return CMD_STOP;
-  if (n == 9 && !std::strncmp(s, "ponderhit", 9))
-    return CMD_PONDERHIT;
-  if (n == 7 && !std::strncmp(s, "isready", 7))
-    return CMD_ISREADY;
-  return CMD_OTHER;
-}
-
-// Called by thread 0 every NodesBetweenPolls nodes: acts on "stop", "ponderhit",
-// "quit" and "isready", prints the status every second, and stops the search when
-// its time or node budget is spent.
-void poll() {
-  static int lastInfoTime;
-  int t = current_search_time();
-  const int it = Iteration;
-
-  // Poll for input
-  if (Bioskey()) {
-    switch (read_command()) {
-      case CMD_QUIT:
-        AbortSearch = true;
-        PonderSearch = false;
-        Quit = true;
-        return;
-
-      case CMD_STOP:
-        AbortSearch = true;
-        PonderSearch = false;
-        break;
-
-      case CMD_PONDERHIT: {
-        // The opponent has played the expected move. GUI sends "ponderhit" if
-        // we were told to ponder on the same move the opponent has played. We
-        // should continue searching but switching from pondering to normal search.
-        PonderSearch = false;
-        int t2 = current_search_time();
-        bool noMoreTime = t2 > AbsoluteMaxSearchTime ||
-                          (FirstRootMove && !AspirationFailLow &&
-                           int64_t(t2) > int64_t(MaxSearchTime) + ExtraSearchTime);
-        if (it >= 3 && UseTimeManagement && (noMoreTime || StopOnPonderhit))
-          AbortSearch = true;
-        break;
-      }
-
-      case CMD_ISREADY:
-        // The interface may ask at any moment; the search goes on.
-        Line().str("readyok").send();
-        break;
-
-      case CMD_OTHER:
-        break;
-    }
-  }
-
-  // Print search information
-  if (t < 1000)
-    lastInfoTime = 0;
-  else if (lastInfoTime > t)
-    lastInfoTime = 0;  // a new search that polled little in its first second
-  else if (t - lastInfoTime >= 1000) {
-    lastInfoTime = t;
-
-    if (dbg_show_mean)
-      dbg_print_mean();
-    if (dbg_show_hit_rate)
-      dbg_print_hit_rate();
-
-    Line()
-        .str("info nodes ").num(int64_t(TM.nodes_searched()))
-        .str(" nps ").num(nps())
-        .str(" time ").num(t)
-        .str(" hashfull ").num(TT.full())
-        .send();
-  }
-
-  // Should we stop the search?
-  if (PonderSearch)
-    return;
-
-  bool stillAtFirstMove = FirstRootMove && !AspirationFailLow &&
-                          int64_t(t) > int64_t(MaxSearchTime) + ExtraSearchTime;
-
-  bool noMoreTime = t > AbsoluteMaxSearchTime || stillAtFirstMove;
-
-  if ((it >= 3 && UseTimeManagement && noMoreTime) || (ExactMaxTime && t >= ExactMaxTime) ||
-      (it >= 3 && MaxNodes && int64_t(TM.nodes_searched()) >= int64_t(MaxNodes)))
-    AbortSearch = true;
-}
-
-// A ponder or infinite search that has finished waits here until the interface
-// says "stop" or "ponderhit"; "quit" or the end of input ends the wait as well.
-void wait_for_stop_or_ponderhit() {
-  while (true) {
-    switch (read_command()) {
-      case CMD_QUIT:
-        Quit = true;
-        return;
-      case CMD_STOP:
-      case CMD_PONDERHIT:
-        return;
-      case CMD_ISREADY:
-        Line().str("readyok").send();
-        break;
-      case CMD_OTHER:
-        break;
-    }
-  }
-}
 
 // The "info depth" line of a new best move or a root fail high (one PV).
 void print_pv_info(const Position& pos, SearchStack ss[], Value alpha, Value beta, Value value) {
-  int t = current_search_time();
+  int t = Control.current_search_time();
   int64_t nodes = int64_t(TM.nodes_searched());
 
-  Line l;
-  l.str("info depth ").num(Iteration).str(" score ").value(value);
+  OutputLine l;
+  l.str("info depth ").num(Shared.Iteration).str(" score ").value(value);
   if (value >= beta)
     l.str(" lowerbound");
   else if (value <= alpha)
     l.str(" upperbound");
-  l.str(" time ").num(t).str(" nodes ").num(nodes).str(" nps ").num(nps()).str(" pv ").pv(ss[0].pv);
+  l.str(" time ").num(t).str(" nodes ").num(nodes).str(" nps ").num(Control.nps()).str(" pv ").pv(ss[0].pv);
   l.send();
 
   if (UseLogFile) {
     ValueType type = (value >= beta ? VALUE_TYPE_LOWER
                                     : value <= alpha ? VALUE_TYPE_UPPER : VALUE_TYPE_EXACT);
-    log_pretty_pv(pos, t, Iteration, nodes, value, type, ss[0].pv);
+    log_pretty_pv(pos, t, Shared.Iteration, nodes, value, type, ss[0].pv);
   }
 }
 

@@ -1,7 +1,5 @@
 #include "search/thread.h"
 
-std::atomic<bool> AbortSearch(false);
-
 ThreadsManager TM;
 
 void ThreadsManager::init_threads() {

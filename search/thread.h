@@ -1,5 +1,5 @@
-// Search threads: the thread records (states, node and cut-off counters), the
-// search-control flag every thread reads, start-up and shutdown.
+// Search threads: the thread records (states, node and cut-off counters), split
+// points, start-up and shutdown.
 #ifndef VARNIC_SEARCH_THREAD_H
 #define VARNIC_SEARCH_THREAD_H
 
@@ -11,10 +11,6 @@
 class MovePicker;
 class Position;
 struct SearchStack;
-
-// Set by the main thread when the search must stop now; every node then returns at
-// once. Only goes from false to true during a search.
-extern std::atomic<bool> AbortSearch;
 
 // Threads the search runs on at most, whatever the "Threads" option says, until
 // the parallel search at split points is in place.
