@@ -16,6 +16,7 @@
 #include "search/perft.h"
 #include "search/search.h"
 #include "search/thread.h"
+#include "search/tt.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ void benchmark(const std::string& commandLine) {
 
   csStr >> ttSize;
   int val = to_int(ttSize);
+  const int hashMb = val;
   if (val < 4 || val > 1024) {
     std::cerr << "The hash table size must be between 4 and 1024" << std::endl;
     Application::exit_with_failure();
@@ -88,6 +90,12 @@ void benchmark(const std::string& commandLine) {
   } else if (limitType == "depth")
     maxDepth = val;
   else if (limitType == "perft") {
+    // Deeper counts recurse past the ply limit and run out of stack.
+    if (!perft_depth_ok(val)) {
+      std::cerr << "The perft depth must be between " << PerftMinDepth << " and " << PerftMaxDepth
+                << std::endl;
+      Application::exit_with_failure();
+    }
     maxDepth = val;
     perftMode = true;
   } else
@@ -116,6 +124,13 @@ void benchmark(const std::string& commandLine) {
       std::cerr << "Unable to open timing file " << timFile << std::endl;
       Application::exit_with_failure();
     }
+  }
+
+  // The table is ready before the first search; without it the figures would
+  // not be the benchmark's.
+  if (!TT.set_size(size_t(hashMb))) {
+    std::cerr << "Failed to allocate " << hashMb << " MB for transposition table." << std::endl;
+    Application::exit_with_failure();
   }
 
   // Run from a script or with no terminal, standard input is often at its end at

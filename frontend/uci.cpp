@@ -1,5 +1,6 @@
 #include "frontend/uci.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <sstream>
@@ -7,12 +8,14 @@
 
 #include "core/types.h"
 #include "eval/evaluate.h"
+#include "frontend/application.h"
 #include "frontend/misc.h"
 #include "frontend/ucioption.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/perft.h"
 #include "search/search.h"
+#include "search/tt.h"
 
 namespace {
 
@@ -70,6 +73,21 @@ void set_position(std::istringstream& uip) {
   }
 }
 
+// Gives the table the size of "Hash". At start-up a table that cannot be had ends
+// the process; later (an option set in a game) the engine says so and keeps the
+// largest table it could get.
+void resize_hash(bool atStartUp) {
+  size_t mb = size_t(std::max(get_option_value_int("Hash"), 1));
+  if (TT.set_size(mb))
+    return;
+  if (atStartUp) {
+    std::cerr << "Failed to allocate " << mb << " MB for transposition table." << std::endl;
+    Application::exit_with_failure();
+  }
+  std::cout << "info string cannot allocate " << mb << " MB for the transposition table, using "
+            << TT.size_mb() << " MB" << std::endl;
+}
+
 // "setoption name <name words> [value <value words>]"
 void set_option(std::istringstream& uip) {
   std::string token, name, value;
@@ -88,6 +106,13 @@ void set_option(std::istringstream& uip) {
     set_option_value(name, value);
   } else
     push_button(name);
+
+  // The table changes here, not in the next search: "readyok" after a
+  // "setoption" means the table is ready, and no search pays for it.
+  if (name == "Hash")
+    resize_hash(false);
+  else if (name == "Clear Hash" && button_was_pressed("Clear Hash"))
+    TT.clear();
 }
 
 // Reads one number; a token that is not a number (or does not fit) leaves n alone.
@@ -112,11 +137,11 @@ void perft(std::istringstream& uip) {
   int depth;
   if (!(uip >> depth))
     return;
-  // The count recurses once per ply; beyond the search's ply limit it would only
-  // run out of stack, never finish.
-  if (depth > PLY_MAX) {
-    std::cout << "info string perft depth " << depth << " is above the limit of " << PLY_MAX
-              << std::endl;
+  // The count recurses once per ply: beyond the search's ply limit it would only
+  // run out of stack, and a negative depth doubled to half-plies can overflow.
+  if (!perft_depth_ok(depth)) {
+    std::cout << "info string perft depth " << depth << " refused: it must be between "
+              << PerftMinDepth << " and " << PerftMaxDepth << std::endl;
     return;
   }
 
@@ -178,7 +203,10 @@ bool execute_uci_command(const std::string& line) {
     print_keys();
   else if (token == "perft")
     perft(uip);
-  else
+  else if (token == "stop" || token == "ponderhit" || token == "debug" || token == "register") {
+    // Protocol commands with nothing to do outside a search (no debug output,
+    // no registration): a GUI that sends them gets no complaint.
+  } else
     std::cout << "Unknown command: " << line << std::endl;
 
   return true;
@@ -186,6 +214,7 @@ bool execute_uci_command(const std::string& line) {
 
 void uci_main_loop() {
   RootPosition.from_fen(StartPosition);
+  resize_hash(true);
 
   std::string line;
   // End of input (or a read error) counts as "quit".

@@ -14,4 +14,10 @@ class Position;
 // A depth below one ply counts the position itself: 1.
 int64_t perft(Position& pos, Depth depth);
 
+// The depths (in plies) the "perft" command and the benchmark accept: the count
+// recurses once per ply, so the search's ply limit bounds it.
+const int PerftMinDepth = 0;
+const int PerftMaxDepth = PLY_MAX;
+inline bool perft_depth_ok(int plies) { return plies >= PerftMinDepth && plies <= PerftMaxDepth; }
+
 #endif

@@ -2,10 +2,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <iostream>
 #include <new>
+#include <type_traits>
 
-#include "frontend/application.h"
+#include <sys/mman.h>
+
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/prefetch.h"
@@ -14,44 +15,66 @@ TranspositionTable TT;
 
 void prefetch_tt(Key key) { TT.prefetch(key); }
 
-TranspositionTable::TranspositionTable() : writes(0), size(0), entries(nullptr), generation(0) {
+TranspositionTable::TranspositionTable()
+    : writes(0), size(0), entries(nullptr), generation(0), requested(0), pristine(true) {
   std::memset(pad_before, 0, sizeof(pad_before));
   std::memset(pad_after, 0, sizeof(pad_after));
 }
 
-TranspositionTable::~TranspositionTable() { delete[] entries; }
+TranspositionTable::~TranspositionTable() { release(); }
 
-void TranspositionTable::set_size(size_t mbSize) {
-  static_assert(sizeof(TTCluster) == 64, "a cluster must fill one cache line");
+void TranspositionTable::release() {
+  if (entries)
+    ::munmap(entries, size * sizeof(TTCluster));
+  entries = nullptr;
+  size = 0;
+}
 
+bool TranspositionTable::set_size(size_t mbSize) {
   uint64_t bytes = uint64_t(mbSize) << 20;
   uint64_t newSize = 1024;
   while (2 * newSize * sizeof(TTCluster) <= bytes)
     newSize *= 2;
 
-  if (newSize == size)
-    return;
-
-  delete[] entries;
-  entries = nullptr;
-  size = 0;
-  // The aligned form of new keeps every cluster on a cache-line boundary; a
-  // count the address space cannot hold fails like any other allocation.
-  if (newSize <= uint64_t(SIZE_MAX / sizeof(TTCluster)))
-    entries = new (std::nothrow) TTCluster[size_t(newSize)];
-  if (!entries) {
-    std::cerr << "Failed to allocate " << mbSize << " MB for transposition table." << std::endl;
-    Application::exit_with_failure();
+  if (entries && (newSize == size || newSize == requested)) {
+    requested = newSize == size ? newSize : requested;
+    return newSize == size;
   }
-  size = size_t(newSize);
-  clear();
+  requested = newSize;
+  allocate(newSize);
+  return size == newSize;
+}
+
+void TranspositionTable::allocate(uint64_t clusters) {
+  static_assert(sizeof(TTCluster) == 64, "a cluster must fill one cache line");
+  static_assert(std::is_trivially_default_constructible<TTCluster>::value,
+                "fresh zeroed memory must be a table of empty slots as it is");
+
+  // The old table goes first, so its memory can serve the new one. Pages come
+  // from the system zeroed and page-aligned, and are only touched when used.
+  release();
+  for (uint64_t n = clusters; n >= 1024; n /= 2) {
+    if (n > uint64_t(SIZE_MAX / sizeof(TTCluster)))
+      continue;  // more than the address space holds
+    void* mem = ::mmap(nullptr, size_t(n) * sizeof(TTCluster), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED)
+      continue;
+    entries = static_cast<TTCluster*>(mem);
+    for (size_t i = 0; i < size_t(n); i++)
+      new (&entries[i]) TTCluster;  // trivial: no code, the zeros already mean empty
+    size = size_t(n);
+    break;
+  }
+  pristine.store(true, std::memory_order_relaxed);
 }
 
 void TranspositionTable::clear() {
-  const TTEntry empty;
-  for (size_t i = 0; i < size; i++)
-    for (int j = 0; j < ClusterSize; j++)
-      entries[i].data[j] = empty;
+  if (!entries || pristine.load(std::memory_order_relaxed))
+    return;
+  // Fresh zero pages instead of writing the old ones: memory the next search
+  // does not reach is never touched. The memory just freed serves again.
+  allocate(size);
 }
 
 TTEntry* TranspositionTable::first_entry(Key posKey) const {
@@ -61,6 +84,8 @@ TTEntry* TranspositionTable::first_entry(Key posKey) const {
 void TranspositionTable::store(Key posKey, Value v, ValueType t, Depth d, Move m) {
   if (!entries)
     return;
+  if (pristine.load(std::memory_order_relaxed))
+    pristine.store(false, std::memory_order_relaxed);
 
   uint32_t posKey32 = uint32_t(posKey >> 32);
   TTEntry* tte = first_entry(posKey);

@@ -16,7 +16,9 @@ class Position;
 // (callers validate moves), but never a data race.
 class TTEntry {
 public:
-  TTEntry() : key_(0), data(0), value_(0), depth_(0) {}
+  // Trivial: a table fresh from the system is already all zeros, i.e. all empty,
+  // and must not be written again to construct its slots.
+  TTEntry() = default;
   TTEntry(uint32_t k, Value v, ValueType t, Depth d, Move m, int generation)
       : key_(k),
         data((uint32_t(m) & 0x1FFFF) | (uint32_t(t) << 19) | (uint32_t(generation) << 23)),
@@ -64,10 +66,12 @@ public:
   TranspositionTable& operator=(const TranspositionTable&) = delete;
 
   // Resizes to the largest power-of-two cluster count (at least 1024) that fits
-  // in mbSize megabytes and clears the table; same size again keeps the contents.
-  // Allocation failure ends the process with the failure exit.
-  void set_size(size_t mbSize);
-  // Empties every slot.
+  // in mbSize megabytes and clears the table; asking again for the size last asked
+  // for keeps the contents. When that much memory cannot be had, the table takes
+  // the largest power of two that can (possibly none) and the call returns false;
+  // the caller decides whether that is fatal.
+  bool set_size(size_t mbSize);
+  // Empties every slot (keeping the size): nothing to do if nothing was stored.
   void clear();
   // Stores one result; v must already be converted with value_to_tt.
   void store(Key posKey, Value v, ValueType t, Depth d, Move m);
@@ -87,6 +91,8 @@ public:
 
   // Number of clusters (0 before the first set_size).
   size_t cluster_count() const { return size; }
+  // Megabytes in use (0 without a table).
+  size_t size_mb() const { return size * sizeof(TTCluster) >> 20; }
   uint8_t current_generation() const { return generation; }
 
 private:
@@ -97,9 +103,18 @@ private:
   // lowers the fill estimate.
   std::atomic<uint32_t> writes;
   char pad_after[64];
+  void release();
+  void allocate(uint64_t clusters);
+
   size_t size;
   TTCluster* entries;
   uint8_t generation;
+  // Cluster count of the last set_size request (met or not), so a failed request
+  // is not tried again at every search.
+  uint64_t requested;
+  // Nothing was stored since the memory came zeroed or was cleared; read by every
+  // store, written once after that.
+  std::atomic<bool> pristine;
 };
 
 extern TranspositionTable TT;

@@ -10,6 +10,7 @@
 #include "frontend/uci.h"
 #include "frontend/ucioption.h"
 #include "position/position.h"
+#include "search/tt.h"
 #include "tests/frontend/expected_options.h"
 
 namespace {
@@ -126,8 +127,9 @@ TEST_F(CommandLoop, SetoptionCommand) {
     { "setoption name Hash value 64", "Hash", "64", "" },
     { "setoption name Hash value 9000", "Hash", "32", "" },
     { "setoption name Hash value 64MB", "Hash", "64MB", "" },
-    { "setoption name Clear Hash", "Clear Hash", "1", "" },
-    { "setoption name Clear Hash value", "Clear Hash", "1", "" },
+    // The table is cleared at once, which releases the button.
+    { "setoption name Clear Hash", "Clear Hash", "0", "" },
+    { "setoption name Clear Hash value", "Clear Hash", "0", "" },
     { "setoption name Book File value my book.bin", "Book File", "my book.bin", "" },
     { "setoption  name\tBook   File value  my\t\tbook.bin  ", "Book File", "my book.bin", "" },
     { "setoption name Book File value", "Book File", "1", "" },
@@ -148,6 +150,35 @@ TEST_F(CommandLoop, SetoptionCommand) {
     EXPECT_EQ(run(c.command), c.output) << c.command;
     EXPECT_EQ(get_option_value_string(c.option), c.value) << c.command;
   }
+}
+
+// "Hash" and "Clear Hash" act on the table when they are set, before any search.
+TEST_F(CommandLoop, HashOptionsActOnTheTableAtOnce) {
+  const Key key = 0x123456789abcdef1ULL;
+  struct Case {
+    const char* command;
+    size_t clusters;  // afterwards
+    bool kept;        // the stored entry survives
+  };
+  const Case cases[] = {
+    { "setoption name Hash value 16", 262144, false },
+    { "setoption name Hash value 17", 262144, true },     // same cluster count
+    { "setoption name Hash value 9000", 262144, true },   // out of range: ignored
+    { "setoption name Hash value 4", 65536, false },
+    { "setoption name Clear Hash", 65536, false },
+    { "setoption name Clear Hash value x", 65536, true }, // not a press
+    { "setoption name Ponder value false", 65536, true },
+  };
+  run("setoption name Hash value 32");
+  for (const Case& c : cases) {
+    TT.store(key, Value(7), VALUE_TYPE_EXACT, Depth(6), MOVE_NONE);
+    ASSERT_NE(TT.retrieve(key), nullptr);
+    EXPECT_EQ(run(c.command), "") << c.command;
+    EXPECT_EQ(TT.cluster_count(), c.clusters) << c.command;
+    EXPECT_EQ(TT.retrieve(key) != nullptr, c.kept) << c.command;
+    EXPECT_FALSE(get_option_value_bool("Clear Hash")) << c.command;  // never left pressed
+  }
+  run("setoption name Hash value 32");
 }
 
 TEST_F(CommandLoop, GoLimits) {
@@ -227,8 +258,8 @@ TEST_F(CommandLoop, UciAndIsready) {
 }
 
 TEST_F(CommandLoop, UnknownCommandsEmptyLinesAndQuit) {
-  const char* unknown[] = { "stop", "ponderhit", "debug on", "Quit", "UCI", "  foo  bar ",
-                            "isready2", "go2", "\x01\x02\xff" };
+  const char* unknown[] = { "Quit", "UCI", "  foo  bar ", "isready2", "go2", "stop2",
+                            "Debug on", "\x01\x02\xff" };
   for (const char* line : unknown) {
     bool more = false;
     EXPECT_EQ(run(line, &more), "Unknown command: " + std::string(line) + "\n") << line;
@@ -237,7 +268,10 @@ TEST_F(CommandLoop, UnknownCommandsEmptyLinesAndQuit) {
   const std::string nul("\0", 1);
   EXPECT_EQ(run(nul), "Unknown command: " + nul + "\n");
 
-  for (const char* line : { "", "   ", "\t\t", " \t \r" }) {
+  // Protocol commands with nothing to do outside a search are accepted silently.
+  for (const char* line : { "", "   ", "\t\t", " \t \r", "stop", "ponderhit", "debug on",
+                            "debug off", "debug", "register later", "register name x code 1",
+                            " stop ", "ponderhit\r" }) {
     bool more = false;
     EXPECT_EQ(run(line, &more), "") << "[" << line << "]";
     EXPECT_TRUE(more);

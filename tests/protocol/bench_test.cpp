@@ -92,6 +92,12 @@ TEST_F(BenchTest, ArgumentAndFileErrorsEndWithStatusOne) {
      "Unable to open positions file /nonexistent/positions.fen\n"},
     {{"32", "1", "1", "default", "perft", "/nonexistent/dir/timing.txt"},
      "Unable to open timing file /nonexistent/dir/timing.txt\n"},
+    // Depths that would run out of stack or overflow when doubled to half-plies.
+    {{"16", "1", "5000", "default", "perft"}, "The perft depth must be between 0 and 100\n"},
+    {{"16", "1", "101", "default", "perft"}, "The perft depth must be between 0 and 100\n"},
+    {{"16", "1", "-1", "default", "perft"}, "The perft depth must be between 0 and 100\n"},
+    {{"16", "1", "-2000000000", "default", "perft"}, "The perft depth must be between 0 and 100\n"},
+    {{"16", "1", "1073741824", "default", "perft"}, "The perft depth must be between 0 and 100\n"},
   };
   for (const auto& c : cases) {
     harness::RunResult r = bench(c.args);
@@ -133,6 +139,12 @@ TEST_F(BenchTest, PerftFromPositionsFileSkipsBlankLinesAndAppendsTiming) {
     EXPECT_TRUE(std::regex_match(lines[i], std::regex("[0-9]+"))) << lines[i];
   EXPECT_EQ(lines[1], "");
   EXPECT_EQ(lines[3], "");
+}
+
+TEST_F(BenchTest, PerftDepthZeroCountsEachPositionOnce) {
+  harness::RunResult r = bench({"16", "1", "0", "default", "perft"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(nodes_searched(r.errors), 16) << r.errors;
 }
 
 TEST_F(BenchTest, BuiltInPositionsPerft) {

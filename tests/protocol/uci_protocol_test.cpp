@@ -72,9 +72,12 @@ TEST(UciProtocol, RepliesOfTheSimpleCommands) {
     std::vector<std::string> reply;  // lines between the banner and the closing readyok
   };
   const Case cases[] = {
-    { "stop\n", { "Unknown command: stop" } },
-    { "ponderhit\n", { "Unknown command: ponderhit" } },
-    { "debug on\n", { "Unknown command: debug on" } },
+    // UCI commands with nothing to do outside a search: no complaint.
+    { "stop\n", {} },
+    { "ponderhit\n", {} },
+    { "debug on\ndebug off\ndebug\n", {} },
+    { "register later\nregister name Somebody code 1234\n", {} },
+    { "stop now\nStop\n", { "Unknown command: Stop" } },
     { "  hello   world \n", { "Unknown command:   hello   world " } },
     { "\n\n \t \n", {} },
     { "isready\n", { "readyok" } },
@@ -122,6 +125,39 @@ TEST(UciProtocol, PerftAndKeyOutput) {
   EXPECT_TRUE(harness::starts_with("pawn key: ")(out[6]));
   EXPECT_EQ(out[4].find_first_not_of("0123456789abcdef", 5), std::string::npos) << out[4];
   EXPECT_EQ(out[8], "Nodes 400");  // decimal again after "key"
+}
+
+// Depths outside 0..100 are refused with one line: deeper counts run out of stack,
+// and a huge or negative depth overflowed when doubled to half-plies.
+TEST(UciProtocol, PerftRefusesDepthsOutsideItsRange) {
+  const std::string refused = " refused: it must be between 0 and 100";
+  const struct { const char* depth; std::vector<std::string> reply; } cases[] = {
+    { "-2000000000", { "info string perft depth -2000000000" + refused } },
+    { "1073741824", { "info string perft depth 1073741824" + refused } },
+    { "2147483647", { "info string perft depth 2147483647" + refused } },
+    { "-2147483648", { "info string perft depth -2147483648" + refused } },
+    { "101", { "info string perft depth 101" + refused } },
+    { "-1", { "info string perft depth -1" + refused } },
+    { "0", { "", "Nodes 1" } },
+  };
+  for (const auto& c : cases) {
+    RunResult r = harness::run({}, std::string("perft ") + c.depth + "\nisready\n");
+    EXPECT_EQ(r.status, 0) << c.depth << r.errors;
+    ASSERT_GE(r.output.size(), 2u) << c.depth;
+    std::vector<std::string> reply(r.output.begin() + 1, r.output.end() - 1);
+    if (reply.size() > c.reply.size())
+      reply.resize(c.reply.size());  // the time and speed lines of a count
+    EXPECT_EQ(reply, c.reply) << c.depth;
+    EXPECT_EQ(r.output.back(), "readyok") << c.depth;
+  }
+}
+
+// The deepest accepted count goes 100 plies down at once; it must not run out of
+// stack (it would take ages to finish, so the engine is stopped after a while).
+TEST(UciProtocol, DeepestPerftDoesNotOverflowTheStack) {
+  Engine engine;
+  ASSERT_TRUE(engine.send("perft 100"));
+  EXPECT_EQ(engine.wait_exit(1000), -1) << engine.error_output();  // still counting
 }
 
 TEST(UciProtocol, CommandLineUsageAndExitCodes) {
