@@ -8,6 +8,7 @@
 #include <string>
 
 #include "eval/evaluate.h"
+#include "frontend/book.h"
 #include "frontend/misc.h"
 #include "frontend/ucioption.h"
 #include "movegen/movegen.h"
@@ -217,12 +218,13 @@ bool think(const Position& pos, bool infinite, bool ponder, int side_to_move,
            int maxNodes, int maxTime, const Move searchMoves[]) {
   reset_search_control(infinite, ponder, maxDepth, maxNodes, maxTime);
 
-  // Opening book: the book module answers here once it is part of the engine.
+  // A book move is played at once, without a search.
   if (Control.UseTimeManagement && get_option_value_bool("OwnBook")) {
-    Move bookMove = MOVE_NONE;
+    Move bookMove = book_move(pos);
     if (bookMove != MOVE_NONE) {
       if (Control.PonderSearch)
         Control.wait_for_stop_or_ponderhit();
+      Chess960 = get_option_value_bool("UCI_Chess960");  // castling is written for the variant set now
       OutputLine().str("bestmove ").move(bookMove).send();
       return !Control.Quit;
     }
