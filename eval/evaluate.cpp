@@ -618,7 +618,7 @@ Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
 
   // A specialised endgame function knows better than the general terms.
   if (ei.mi->specialized_eval_exists())
-    return ei.mi->evaluate(pos);
+    return clamp_evaluation(ei.mi->evaluate(pos));
 
   factor[WHITE] = ei.mi->scale_factor(pos, WHITE);
   factor[BLACK] = ei.mi->scale_factor(pos, BLACK);
@@ -696,7 +696,7 @@ Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
     bonus = -bonus;
   v += Value(bonus * Sign[stm]);
 
-  return (ei.mateThreat[stm] == MOVE_NONE ? v : Value(8 * int(QueenValueMidgame) - int(v)));
+  return clamp_evaluation(ei.mateThreat[stm] == MOVE_NONE ? v : Value(8 * int(QueenValueMidgame) - int(v)));
 }
 
 Value scale_by_game_phase(const Score& v, Phase ph, const ScaleFactor sf[2]) {

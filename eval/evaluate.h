@@ -29,6 +29,13 @@ struct EvalInfo {
   Bitboard attacked_by(Color c, PieceType pt) const { return attackedBy[c][pt]; }
 };
 
+// However lopsided the material, a static value stays below the mate range (mates
+// within PLY_MAX moves, VALUE_MATE - 200 and up), where it would read as a forced mate.
+const Value EvaluationLimit = Value(VALUE_MATE - 2 * PLY_MAX - 1);
+inline Value clamp_evaluation(Value v) {
+  return v > EvaluationLimit ? EvaluationLimit : v < -EvaluationLimit ? -EvaluationLimit : v;
+}
+
 // Static evaluation from the side to move's point of view, using the caches of
 // thread threadID (created by init_eval).
 Value evaluate(const Position& pos, EvalInfo& ei, int threadID);

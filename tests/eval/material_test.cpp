@@ -327,7 +327,8 @@ TEST_F(MaterialTest, RegistryKeysAndColours) {
       EndgameFunctions::buildKey("KKNN"));
   EXPECT_TRUE(is_a<EvaluationFunction<KNNK> >(nn));
   EXPECT_EQ(nn->color(), BLACK);
-  EXPECT_EQ(funcs.get<EndgameEvaluationFunctionBase>(EndgameFunctions::buildKey("KPK")), nullptr);
+  // Reached by a material rule, never by key.
+  EXPECT_EQ(funcs.get<EndgameEvaluationFunctionBase>(EndgameFunctions::buildKey("KQQK")), nullptr);
 }
 
 TEST_F(MaterialTest, AllocationFailureEndsTheProcess) {
