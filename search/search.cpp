@@ -182,7 +182,7 @@ void read_search_options() {
 // Follows the "Threads" option (the evaluation caches are per thread) and wakes
 // the other threads.
 void start_threads() {
-  int newActiveThreads = std::max(1, std::min(get_option_value_int("Threads"), MaxSearchThreadsInUse));
+  int newActiveThreads = std::max(1, std::min(get_option_value_int("Threads"), MAX_THREADS));
   if (newActiveThreads != TM.active_threads()) {
     TM.set_active_threads(newActiveThreads);
     init_eval(newActiveThreads);
@@ -1298,3 +1298,176 @@ void log_pretty_pv(const Position&, int, int, int64_t, Value, ValueType, const M
 void log_best_and_ponder_moves(Position&, Move, Move) {}
 
 }  // namespace
+
+// The move loop of a non-PV split point, run by its master and each slave on an
+// own copy of the position. The picker, the move count and the shared result are
+// touched only under the split point's lock.
+void sp_search(SplitPoint* sp, int threadID) {
+  assert(threadID >= 0 && threadID < TM.active_threads());
+  assert(TM.active_threads() > 1);
+
+  Position pos(*sp->pos);
+  CheckInfo ci(pos);
+  SearchStack* ss = sp->sstack[threadID];
+  StateInfo st;
+  const int ply = sp->ply;
+  const Value beta = sp->beta;
+  const bool isCheck = pos.is_check();
+  Value value = -VALUE_INFINITE;
+  Move move;
+  bool dangerous;
+
+  sp->lock.lock();
+
+  while (sp->bestValue < beta && !TM.thread_should_stop(threadID) &&
+         (move = sp->mp->get_next_move()) != MOVE_NONE) {
+    int moveCount = ++sp->moves;
+    sp->lock.unlock();
+
+    assert(move_is_ok(move));
+
+    bool moveIsCheck = pos.move_is_check(move, ci);
+    bool captureOrPromotion = pos.move_is_capture_or_promotion(move);
+
+    Depth ext = extension(pos, move, false, captureOrPromotion, moveIsCheck, false, sp->mateThreat,
+                          &dangerous);
+    Depth newDepth = Depth(sp->depth - OnePly + ext);
+    ss[ply].currentMove = move;
+
+    // Pruning as at any non-PV node; the node's table move was searched before the split.
+    if (!isCheck && !dangerous && !captureOrPromotion && !move_is_castle(move)) {
+      if (moveCount >= futility_move_count(sp->depth) &&
+          (ss[ply].threatMove == MOVE_NONE || ok_to_prune(pos, move, ss[ply].threatMove)) &&
+          sp->bestValue > value_mated_in(PLY_MAX)) {
+        sp->lock.lock();
+        continue;
+      }
+
+      Depth predictedDepth = Depth(newDepth - nonpv_reduction(sp->depth, moveCount));
+      Value futilityValueScaled = ss[ply].eval + futility_margin(predictedDepth, moveCount) +
+                                  H.gain(pos.piece_on(move_from(move)), move_to(move)) + Value(45);
+
+      if (futilityValueScaled < beta) {
+        sp->lock.lock();
+        if (futilityValueScaled > sp->bestValue)
+          sp->bestValue = futilityValueScaled;
+        continue;
+      }
+    }
+
+    pos.do_move(move, st, ci, moveIsCheck);
+
+    bool doFullDepthSearch = true;
+    if (!dangerous && !captureOrPromotion && !move_is_castle(move) && !move_is_killer(move, ss[ply])) {
+      ss[ply].reduction = nonpv_reduction(sp->depth, moveCount);
+      if (ss[ply].reduction) {
+        value = -search(pos, ss, -(beta - 1), Depth(newDepth - ss[ply].reduction), ply + 1, true, threadID);
+        doFullDepthSearch = (value >= beta && !TM.thread_should_stop(threadID));
+      }
+    }
+
+    if (doFullDepthSearch) {
+      ss[ply].reduction = Depth(0);
+      value = -search(pos, ss, -(beta - 1), newDepth, ply + 1, true, threadID);
+    }
+
+    pos.undo_move(move);
+
+    assert(value > -VALUE_INFINITE && value < VALUE_INFINITE);
+
+    sp->lock.lock();
+
+    // A stopped thread's value is not a result.
+    if (value > sp->bestValue && !TM.thread_should_stop(threadID)) {
+      sp->bestValue = value;
+      if (value >= beta) {
+        sp->stopRequest = true;
+        sp_update_pv(sp->parentSstack, ss, ply);
+      }
+    }
+  }
+
+  sp->slaves[threadID] = 0;
+  sp->cpus--;
+  sp->lock.unlock();
+}
+
+// The move loop of a PV split point: null-window searches against the shared alpha
+// read just before each of them, a full-window search when one lands inside it.
+void sp_search_pv(SplitPoint* sp, int threadID) {
+  assert(threadID >= 0 && threadID < TM.active_threads());
+  assert(TM.active_threads() > 1);
+
+  Position pos(*sp->pos);
+  CheckInfo ci(pos);
+  SearchStack* ss = sp->sstack[threadID];
+  StateInfo st;
+  const int ply = sp->ply;
+  const Value beta = sp->beta;
+  Value value = -VALUE_INFINITE;
+  Move move;
+  bool dangerous;
+
+  sp->lock.lock();
+
+  while (sp->alpha < beta && !TM.thread_should_stop(threadID) &&
+         (move = sp->mp->get_next_move()) != MOVE_NONE) {
+    int moveCount = ++sp->moves;
+    sp->lock.unlock();
+
+    assert(move_is_ok(move));
+
+    bool moveIsCheck = pos.move_is_check(move, ci);
+    bool captureOrPromotion = pos.move_is_capture_or_promotion(move);
+
+    Depth ext = extension(pos, move, true, captureOrPromotion, moveIsCheck, false, sp->mateThreat,
+                          &dangerous);
+    Depth newDepth = Depth(sp->depth - OnePly + ext);
+    ss[ply].currentMove = move;
+
+    pos.do_move(move, st, ci, moveIsCheck);
+
+    bool doFullDepthSearch = true;
+    if (!dangerous && !captureOrPromotion && !move_is_castle(move) && !move_is_killer(move, ss[ply])) {
+      ss[ply].reduction = pv_reduction(sp->depth, moveCount);
+      if (ss[ply].reduction) {
+        Value localAlpha = sp->alpha;
+        value = -search(pos, ss, -localAlpha, Depth(newDepth - ss[ply].reduction), ply + 1, true, threadID);
+        doFullDepthSearch = (value > localAlpha && !TM.thread_should_stop(threadID));
+      }
+    }
+
+    if (doFullDepthSearch) {
+      Value localAlpha = sp->alpha;
+      ss[ply].reduction = Depth(0);
+      value = -search(pos, ss, -localAlpha, newDepth, ply + 1, true, threadID);
+
+      if (value > localAlpha && value < beta && !TM.thread_should_stop(threadID)) {
+        // Another thread may have raised alpha to beta meanwhile: then no PV search.
+        localAlpha = sp->alpha;
+        if (localAlpha < beta)
+          value = -search_pv(pos, ss, -beta, -localAlpha, newDepth, ply + 1, threadID);
+      }
+    }
+
+    pos.undo_move(move);
+
+    assert(value > -VALUE_INFINITE && value < VALUE_INFINITE);
+
+    sp->lock.lock();
+
+    if (value > sp->bestValue && !TM.thread_should_stop(threadID)) {
+      sp->bestValue = value;
+      if (value > sp->alpha) {
+        if (value >= beta)
+          sp->stopRequest = true;
+        sp->alpha = value;
+        sp_update_pv(sp->parentSstack, ss, ply);
+      }
+    }
+  }
+
+  sp->slaves[threadID] = 0;
+  sp->cpus--;
+  sp->lock.unlock();
+}

@@ -5,23 +5,10 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "search/searchstack.h"
 #include "search/thread.h"
 
 class Position;
-
-// One record per ply of one thread's search.
-struct SearchStack {
-  Move pv[PLY_MAX_PLUS_2];
-  Move currentMove;
-  Move mateKiller;
-  Move threatMove;
-  Move killers[KILLER_MAX];
-  Depth reduction;
-  Value eval;
-
-  void init(int ply);
-  void initKillers();
-};
 
 // Fills the reduction, futility and move-count tables; called once at start-up.
 void init_search();

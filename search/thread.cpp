@@ -1,30 +1,94 @@
 #include "search/thread.h"
 
+#include <cassert>
+#include <cstring>
+#include <iostream>
+#include <system_error>
+
+#include "frontend/application.h"
+#include "search/control.h"
+
 ThreadsManager TM;
+
+namespace {
+
+// One step of a busy wait: lets a searching thread have the core when there are
+// more threads than free cores, without putting the waiter to sleep.
+inline void spin_pause() { std::this_thread::yield(); }
+
+}  // namespace
+
+ThreadsManager::ThreadsManager()
+    : ActiveThreads(1), AllThreadsShouldExit(false), AllThreadsShouldSleep(true) {
+  for (int i = 0; i < MAX_THREADS; i++) {
+    Thread& t = threads[i];
+    t.splitPoint = nullptr;
+    t.activeSplitPoints = 0;
+    t.nodes = 0;
+    t.betaCutOffs[WHITE] = t.betaCutOffs[BLACK] = 0;
+    t.splits = t.refusedSplits = 0;
+    t.state = (i == 0 ? THREAD_SEARCHING : THREAD_AVAILABLE);
+    std::memset(t.pad, 0, sizeof(t.pad));
+    for (int j = 0; j < ACTIVE_SPLIT_POINTS_MAX; j++) {
+      SplitPoint& sp = SplitPointStack[i][j];
+      sp.parent = nullptr;
+      sp.pos = nullptr;
+      sp.mp = nullptr;
+      sp.parentSstack = nullptr;
+      sp.master = i;
+      sp.cpus = 0;
+      sp.moves = 0;
+      sp.stopRequest = false;
+      for (int k = 0; k < MAX_THREADS; k++)
+        sp.slaves[k] = 0;
+    }
+  }
+}
 
 void ThreadsManager::init_threads() {
   AllThreadsShouldExit = false;
   AllThreadsShouldSleep = true;
   ActiveThreads = 1;
-  for (int i = 0; i < MAX_THREADS; i++) {
-    threads[i].splitPoint = nullptr;
-    threads[i].activeSplitPoints = 0;
-    threads[i].nodes = 0;
-    threads[i].betaCutOffs[WHITE] = threads[i].betaCutOffs[BLACK] = 0;
-    // No helper thread is started yet: the others stay asleep for good.
-    threads[i].state = (i == 0 ? THREAD_SEARCHING : THREAD_SLEEPING);
+  threads[0].state = THREAD_SEARCHING;
+  for (int i = 1; i < MAX_THREADS; i++)
+    threads[i].state = THREAD_AVAILABLE;
+
+  // Each helper is asleep before the next one starts.
+  for (int i = 1; i < MAX_THREADS; i++) {
+    try {
+      handles[i] = std::thread([this, i] { idle_loop(i, nullptr); });
+    } catch (const std::system_error&) {
+      std::cout << "Failed to create thread number " << i << std::endl;
+      Application::exit_with_failure();
+    }
+    while (threads[i].state.load(std::memory_order_acquire) != THREAD_SLEEPING)
+      spin_pause();
   }
 }
 
 void ThreadsManager::exit_threads() {
+  ActiveThreads = MAX_THREADS;
+  // The exit flag goes up before the wake-up, so no woken helper can go back to sleep.
   AllThreadsShouldExit = true;
+  {
+    std::lock_guard<std::mutex> lk(WaitLock);
+    AllThreadsShouldSleep = false;
+    WaitCond.notify_all();
+  }
   for (int i = 1; i < MAX_THREADS; i++)
-    threads[i].state = THREAD_TERMINATED;
+    if (handles[i].joinable()) {
+      while (threads[i].state.load(std::memory_order_acquire) != THREAD_TERMINATED)
+        spin_pause();
+      handles[i].join();
+    }
 }
 
 void ThreadsManager::resetNodeCounters() {
-  for (int i = 0; i < MAX_THREADS; i++)
+  for (int i = 0; i < MAX_THREADS; i++) {
     threads[i].nodes.store(0, std::memory_order_relaxed);
+    threads[i].splits.store(0, std::memory_order_relaxed);
+    threads[i].refusedSplits.store(0, std::memory_order_relaxed);
+  }
 }
 
 void ThreadsManager::resetBetaCounters() {
@@ -36,7 +100,7 @@ void ThreadsManager::resetBetaCounters() {
 
 uint64_t ThreadsManager::nodes_searched() const {
   uint64_t result = 0;
-  for (int i = 0; i < ActiveThreads; i++)
+  for (int i = 0; i < active_threads(); i++)
     result += threads[i].nodes.load(std::memory_order_relaxed);
   return result;
 }
@@ -49,32 +113,181 @@ void ThreadsManager::get_beta_counters(Color us, int64_t& our, int64_t& their) c
   }
 }
 
+uint64_t ThreadsManager::splits_made() const {
+  uint64_t n = 0;
+  for (int i = 0; i < MAX_THREADS; i++)
+    n += threads[i].splits.load(std::memory_order_relaxed);
+  return n;
+}
+
+uint64_t ThreadsManager::splits_refused() const {
+  uint64_t n = 0;
+  for (int i = 0; i < MAX_THREADS; i++)
+    n += threads[i].refusedSplits.load(std::memory_order_relaxed);
+  return n;
+}
+
 bool ThreadsManager::available_thread_exists(int master) const {
-  for (int i = 0; i < ActiveThreads; i++)
+  for (int i = 0; i < active_threads(); i++)
     if (thread_is_available(i, master))
       return true;
   return false;
 }
 
 bool ThreadsManager::thread_is_available(int slave, int master) const {
-  if (threads[slave].state != THREAD_AVAILABLE || slave == master)
+  if (slave == master || threads[slave].state.load(std::memory_order_relaxed) != THREAD_AVAILABLE)
     return false;
 
-  int localActiveSplitPoints = threads[slave].activeSplitPoints;
-  if (localActiveSplitPoints == 0 || ActiveThreads == 2)
+  int localActiveSplitPoints = threads[slave].activeSplitPoints.load(std::memory_order_relaxed);
+  if (localActiveSplitPoints == 0 || active_threads() == 2)
     return true;
 
-  // The helpful-master rule needs the split-point stacks of the parallel search.
-  return false;
+  // A master waiting at its own split point may only help a thread that works for
+  // it, so that it is free again as soon as its own split point is done.
+  return SplitPointStack[slave][localActiveSplitPoints - 1].slaves[master].load(std::memory_order_relaxed) != 0;
 }
 
-void ThreadsManager::wake_sleeping_threads() { AllThreadsShouldSleep = false; }
+void ThreadsManager::wake_sleeping_threads() {
+  AllThreadsShouldSleep = false;
+  if (active_threads() > 1) {
+    std::lock_guard<std::mutex> lk(WaitLock);
+    WaitCond.notify_all();
+  }
+}
 
 void ThreadsManager::put_threads_to_sleep() { AllThreadsShouldSleep = true; }
 
-bool ThreadsManager::split(const Position&, SearchStack*, int, Value*, const Value, Value*,
-                           const Depth, bool, int*, MovePicker*, int, bool) {
-  return false;
+void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
+  assert(threadID >= 0 && threadID < MAX_THREADS);
+
+  Thread& self = threads[threadID];
+
+  for (;;) {
+    if (AllThreadsShouldExit && !waitSp) {
+      self.state = THREAD_TERMINATED;
+      return;
+    }
+
+    // Between searches, and while beyond the active count, sleep on the condition.
+    // A master waiting at its split point never sleeps: its helpers need it back.
+    while (!waitSp && !AllThreadsShouldExit &&
+           (AllThreadsShouldSleep || threadID >= active_threads())) {
+      ThreadState s = THREAD_AVAILABLE;
+      if (!self.state.compare_exchange_strong(s, THREAD_SLEEPING) && s != THREAD_SLEEPING)
+        break;  // booked at the last moment: do that work first
+      std::unique_lock<std::mutex> lk(WaitLock);
+      if (!AllThreadsShouldExit && (AllThreadsShouldSleep || threadID >= active_threads()))
+        WaitCond.wait(lk);
+    }
+
+    ThreadState sleeping = THREAD_SLEEPING;
+    self.state.compare_exchange_strong(sleeping, THREAD_AVAILABLE);
+
+    // The acquire load pairs with the master's release store: the split point and
+    // the copied stack records are complete when the work is seen.
+    if (self.state.load(std::memory_order_acquire) == THREAD_WORKISWAITING) {
+      self.state = THREAD_SEARCHING;
+      SplitPoint* sp = self.splitPoint;
+      if (sp->pvNode)
+        sp_search_pv(sp, threadID);
+      else
+        sp_search(sp, threadID);
+      self.state = THREAD_AVAILABLE;
+    }
+
+    // The last thread has left the master's split point: back to the node. A
+    // booking that came just before wins, and is served first.
+    if (waitSp && waitSp->cpus.load(std::memory_order_acquire) == 0) {
+      ThreadState available = THREAD_AVAILABLE;
+      if (self.state.compare_exchange_strong(available, THREAD_SEARCHING))
+        return;
+    }
+
+    spin_pause();
+  }
+}
+
+bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value* alpha,
+                           const Value beta, Value* bestValue, const Depth depth, bool mateThreat,
+                           int* moves, MovePicker* mp, int master, bool pvNode) {
+  assert(ply > 0 && ply < PLY_MAX);
+  assert(!pvNode || (*bestValue >= -VALUE_INFINITE && *bestValue <= *alpha));
+  assert(!pvNode || *alpha < beta);
+  assert(beta <= VALUE_INFINITE);
+  assert(depth > Depth(0));
+  assert(master >= 0 && master < active_threads());
+
+  Thread& m = threads[master];
+
+  std::unique_lock<std::mutex> mpLock(MPLock);
+
+  // No thread to share the node with, or nested too deep: the node goes on alone.
+  if (!available_thread_exists(master) ||
+      m.activeSplitPoints.load(std::memory_order_relaxed) >= ACTIVE_SPLIT_POINTS_MAX) {
+    mpLock.unlock();
+    m.refusedSplits.store(m.refusedSplits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return false;
+  }
+
+  SplitPoint* sp = &SplitPointStack[master][m.activeSplitPoints.load(std::memory_order_relaxed)];
+
+  sp->parent = m.splitPoint;
+  sp->stopRequest = false;
+  sp->depth = depth;
+  sp->mateThreat = mateThreat;
+  sp->ply = ply;
+  sp->pvNode = pvNode;
+  sp->beta = beta;
+  sp->master = master;
+  sp->mp = mp;
+  sp->pos = &p;
+  sp->parentSstack = sstck;
+  sp->alpha = pvNode ? *alpha : Value(beta - 1);
+  sp->bestValue = *bestValue;
+  sp->moves = *moves;
+  sp->cpus = 1;
+  for (int i = 0; i < MAX_THREADS; i++)
+    sp->slaves[i] = 0;
+
+  m.splitPoint = sp;
+  m.activeSplitPoints.store(m.activeSplitPoints.load(std::memory_order_relaxed) + 1);
+
+  // Book the slaves; only a thread still available takes the booking.
+  for (int i = 0; i < active_threads() && sp->cpus.load(std::memory_order_relaxed) < Shared.MaxThreadsPerSplitPoint; i++) {
+    if (!thread_is_available(i, master))
+      continue;
+    ThreadState available = THREAD_AVAILABLE;
+    if (!threads[i].state.compare_exchange_strong(available, THREAD_BOOKED))
+      continue;
+    threads[i].splitPoint = sp;
+    sp->slaves[i] = 1;
+    sp->cpus.store(sp->cpus.load(std::memory_order_relaxed) + 1);
+  }
+
+  mpLock.unlock();
+
+  m.splits.store(m.splits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+
+  // Every thread of the split point starts from the node's four stack records. The
+  // release store publishes them (and the split point) to the thread it wakes.
+  for (int i = 0; i < active_threads(); i++)
+    if (i == master || sp->slaves[i].load(std::memory_order_relaxed)) {
+      std::memcpy(static_cast<void*>(sp->sstack[i] + ply - 1), sstck + ply - 1, 4 * sizeof(SearchStack));
+      threads[i].state.store(THREAD_WORKISWAITING, std::memory_order_release);
+    }
+
+  // The master searches moves too, then waits here until the last slave has left.
+  idle_loop(master, sp);
+
+  mpLock.lock();
+  if (pvNode)
+    *alpha = sp->alpha;
+  *bestValue = sp->bestValue;
+  m.activeSplitPoints.store(m.activeSplitPoints.load(std::memory_order_relaxed) - 1);
+  m.splitPoint = sp->parent;
+  mpLock.unlock();
+
+  return true;
 }
 
 void init_threads() { TM.init_threads(); }

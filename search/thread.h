@@ -1,20 +1,20 @@
-// Search threads: the thread records (states, node and cut-off counters), split
-// points, start-up and shutdown.
+// Search threads: the thread records (states, node and cut-off counters), the
+// split points where several threads share the moves of one node, the idle loop,
+// start-up and shutdown.
 #ifndef VARNIC_SEARCH_THREAD_H
 #define VARNIC_SEARCH_THREAD_H
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "core/types.h"
+#include "search/searchstack.h"
 
 class MovePicker;
 class Position;
-struct SearchStack;
-
-// Threads the search runs on at most, whatever the "Threads" option says, until
-// the parallel search at split points is in place.
-const int MaxSearchThreadsInUse = 1;
 
 enum ThreadState {
   THREAD_SEARCHING = 0,      // searching, or a master returning from its split point
@@ -25,29 +25,58 @@ enum ThreadState {
   THREAD_TERMINATED = 5      // left its idle loop for good
 };
 
-// A node whose remaining moves several threads share. Only the stop chain exists
-// while the search runs on one thread.
+// A node whose remaining moves several threads share. The plain fields are
+// written by the master under MPLock before the release store that hands a slave
+// its work, and stay fixed until the last thread has left; the atomic ones change
+// while the threads search (under lock, but read without it too).
 struct SplitPoint {
   SplitPoint* parent;
+  const Position* pos;
+  bool pvNode;
+  Depth depth;
+  bool mateThreat;
+  Value beta;
+  int ply;
+  int master;
+  std::atomic<int> slaves[MAX_THREADS];
+  SearchStack sstack[MAX_THREADS][PLY_MAX_PLUS_2];
+  MovePicker* mp;
+  SearchStack* parentSstack;
+  std::mutex lock;
+  std::atomic<Value> alpha;
+  std::atomic<Value> bestValue;
+  std::atomic<int> moves;
+  std::atomic<int> cpus;
   std::atomic<bool> stopRequest;
 };
 
 struct Thread {
+  // Written under MPLock (booking) or by the thread itself; the thread reads it
+  // only after the acquire load of its state that gave it the work.
   SplitPoint* splitPoint;
   std::atomic<int> activeSplitPoints;
   // Written only by the thread itself, summed by thread 0.
   std::atomic<uint64_t> nodes;
   std::atomic<uint64_t> betaCutOffs[2];
   std::atomic<ThreadState> state;
+  // Split points this thread created as master in the current search, and the
+  // attempts it gave up under the lock (no thread free, or nested too deep).
+  std::atomic<uint64_t> splits;
+  std::atomic<uint64_t> refusedSplits;
   unsigned char pad[64];  // keeps neighbouring records off one cache line
 };
 
 class ThreadsManager {
 public:
+  // Every record idle and no helper thread running: init_threads starts them.
+  ThreadsManager();
+  ThreadsManager(const ThreadsManager&) = delete;
+  ThreadsManager& operator=(const ThreadsManager&) = delete;
+
   void init_threads();
   void exit_threads();
 
-  int active_threads() const { return ActiveThreads; }
+  int active_threads() const { return ActiveThreads.load(std::memory_order_relaxed); }
   void set_active_threads(int newActiveThreads) { ActiveThreads = newActiveThreads; }
 
   void incrementNodeCounter(int threadID) {
@@ -58,15 +87,19 @@ public:
     std::atomic<uint64_t>& b = threads[threadID].betaCutOffs[us];
     b.store(b.load(std::memory_order_relaxed) + uint64_t(int(d)), std::memory_order_relaxed);
   }
+  // Also clears the split counters: both start every search.
   void resetNodeCounters();
   void resetBetaCounters();
   uint64_t nodes_searched() const;
   void get_beta_counters(Color us, int64_t& our, int64_t& their) const;
+  // Split points created / refused by all threads since the last resetNodeCounters.
+  uint64_t splits_made() const;
+  uint64_t splits_refused() const;
 
   bool available_thread_exists(int master) const;
   bool thread_is_available(int slave, int master) const;
   bool thread_should_stop(int threadID) const {
-    for (SplitPoint* sp = threads[threadID].splitPoint; sp; sp = sp->parent)
+    for (const SplitPoint* sp = threads[threadID].splitPoint; sp; sp = sp->parent)
       if (sp->stopRequest.load(std::memory_order_relaxed))
         return true;
     return false;
@@ -75,17 +108,31 @@ public:
   void wake_sleeping_threads();
   void put_threads_to_sleep();
 
+  // Where every thread waits when it has nothing to search: helpers at top level
+  // (waitSp null) and a master at its own split point until its last helper left.
+  void idle_loop(int threadID, SplitPoint* waitSp);
+
   // Tries to share the remaining moves of a node with idle threads; true if they
-  // were searched that way. Refuses (false) while the search runs on one thread.
+  // were searched that way (alpha and bestValue then hold the result).
   bool split(const Position& pos, SearchStack* ss, int ply, Value* alpha, const Value beta,
              Value* bestValue, const Depth depth, bool mateThreat, int* moves, MovePicker* mp,
              int master, bool pvNode);
 
+  // The records themselves, for inspection.
+  Thread& thread(int i) { return threads[i]; }
+  const Thread& thread(int i) const { return threads[i]; }
+  SplitPoint& split_point(int master, int level) { return SplitPointStack[master][level]; }
+
 private:
-  int ActiveThreads;
+  std::atomic<int> ActiveThreads;
   std::atomic<bool> AllThreadsShouldExit;
   std::atomic<bool> AllThreadsShouldSleep;
   Thread threads[MAX_THREADS];
+  SplitPoint SplitPointStack[MAX_THREADS][ACTIVE_SPLIT_POINTS_MAX];
+  std::mutex MPLock;
+  std::mutex WaitLock;
+  std::condition_variable WaitCond;
+  std::thread handles[MAX_THREADS];
 };
 
 extern ThreadsManager TM;
@@ -98,5 +145,10 @@ void exit_threads();
 
 // Nodes searched by the active threads in the last or current search.
 uint64_t nodes_searched();
+
+// The shared move loops of a split point (non-PV and PV nodes), run by the master
+// and each of its slaves.
+void sp_search(SplitPoint* sp, int threadID);
+void sp_search_pv(SplitPoint* sp, int threadID);
 
 #endif
