@@ -555,6 +555,8 @@ TEST_F(SearchProtocol, SameSearchInBothBuilds) {
   auto run = [](const std::string& binary) {
     Engine e({}, binary);
     start(e);
+    // One thread: the trees of several depend on timing.
+    e.send("setoption name Threads value 1");
     std::vector<std::string> all;
     for (const char* fen : { "r1bq1r1k/b1p1npp1/p2p3p/1p6/3PP3/1B2NN2/PP3PPP/R2Q1RK1 w - - 1 16",
                              "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1" }) {

@@ -75,6 +75,8 @@ protected:
     set_option_value("Hash", "16");
     set_option_value("MultiPV", "1");
     set_option_value("OwnBook", "false");
+    // One thread: node counts and trees repeat exactly.
+    set_option_value("Threads", "1");
   }
 
   // Queues a line on the engine's standard input.
