@@ -1,6 +1,7 @@
 # Convenience front door to the CMake builds.
 #   make bench   build the 64-bit engine and run its short benchmark
 #   make test    build the 64-bit, 32-bit and sanitizer forms and run every test
+#                (the thread-sanitizer form runs only the tests of parallel searches)
 #   make build   build the 64-bit engine only (build/varnic)
 #   make build32 build the 32-bit engine only (build32/varnic)
 # JOBS sets the build and test parallelism (default: all processors).
@@ -12,9 +13,10 @@ GENERATOR ?= Ninja
 BUILD := build
 BUILD32 := build32
 BUILD_ASAN := build-asan
+BUILD_TSAN := build-tsan
 VARNIC32 := $(abspath $(BUILD32))/varnic
 
-.PHONY: all build build32 build-asan bench test test64 test-asan clean
+.PHONY: all build build32 build-asan build-tsan bench test test64 test-asan test-tsan clean
 
 all: build
 
@@ -39,11 +41,21 @@ build-asan:
 test-asan: build-asan
 	ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 
-test: test64 test-asan
+# Races show only where several threads search: just those tests, and only the
+# programs they need.
+build-tsan:
+	$(CMAKE) -S . -B $(BUILD_TSAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_TSAN=ON
+	$(CMAKE) --build $(BUILD_TSAN) -j $(JOBS) --target varnic test_search test_protocol
+
+test-tsan: build-tsan
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) \
+	  -R '^(Threads|ParallelProtocol)\.'
+
+test: test64 test-asan test-tsan
 
 # Run from the build directory: the benchmark appends its search log to bench.txt there.
 bench: build
 	cd $(BUILD) && ./varnic bench 16 1 12 default depth
 
 clean:
-	rm -rf $(BUILD) $(BUILD32) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD32) $(BUILD_ASAN) $(BUILD_TSAN)
