@@ -132,6 +132,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
 Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply,
               int threadID);
 void init_node(SearchStack ss[], int ply, int threadID);
+void poll_while_waiting();
 void init_ss_array(SearchStack ss[]);
 void print_pv_info(const Position& pos, SearchStack ss[], Value alpha, Value beta, Value value);
 void log_pretty_pv(const Position& pos, int time, int depth, int64_t nodes, Value value,
@@ -187,6 +188,7 @@ void start_threads() {
     TM.set_active_threads(newActiveThreads);
     init_eval(newActiveThreads);
   }
+  TM.set_wait_poll(&poll_while_waiting);
   TM.wake_sleeping_threads();
 }
 
@@ -610,6 +612,12 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
   rml.sort();
 
   return alpha;
+}
+
+// Thread 0 waiting at its split point polls as if it went on counting nodes.
+void poll_while_waiting() {
+  Control.poll();
+  Control.NodesSincePoll = 0;
 }
 
 // The common node entry: count the node, poll for input and time on thread 0, and

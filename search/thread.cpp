@@ -16,10 +16,13 @@ namespace {
 // more threads than free cores, without putting the waiter to sleep.
 inline void spin_pause() { std::this_thread::yield(); }
 
+// About a millisecond of waiting between two polls of a waiting main thread.
+const int WaitSpinsBetweenPolls = 1000;
+
 }  // namespace
 
 ThreadsManager::ThreadsManager()
-    : ActiveThreads(1), AllThreadsShouldExit(false), AllThreadsShouldSleep(true) {
+    : ActiveThreads(1), AllThreadsShouldExit(false), AllThreadsShouldSleep(true), waitPoll(nullptr) {
   for (int i = 0; i < MAX_THREADS; i++) {
     Thread& t = threads[i];
     t.splitPoint = nullptr;
@@ -161,6 +164,7 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
   assert(threadID >= 0 && threadID < MAX_THREADS);
 
   Thread& self = threads[threadID];
+  int spins = 0;
 
   for (;;) {
     if (AllThreadsShouldExit && !waitSp) {
@@ -201,6 +205,12 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
       ThreadState available = THREAD_AVAILABLE;
       if (self.state.compare_exchange_strong(available, THREAD_SEARCHING))
         return;
+    }
+
+    // Its helpers may search a long while: the main thread keeps polling meanwhile.
+    if (threadID == 0 && waitSp && waitPoll && ++spins >= WaitSpinsBetweenPolls) {
+      spins = 0;
+      waitPoll();
     }
 
     spin_pause();

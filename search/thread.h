@@ -118,6 +118,10 @@ public:
              Value* bestValue, const Depth depth, bool mateThreat, int* moves, MovePicker* mp,
              int master, bool pvNode);
 
+  // Called by thread 0 now and then while it waits at one of its split points
+  // without work, so input and the clock are watched then too.
+  void set_wait_poll(void (*poll)()) { waitPoll = poll; }
+
   // The records themselves, for inspection.
   Thread& thread(int i) { return threads[i]; }
   const Thread& thread(int i) const { return threads[i]; }
@@ -133,6 +137,7 @@ private:
   std::mutex WaitLock;
   std::condition_variable WaitCond;
   std::thread handles[MAX_THREADS];
+  void (*waitPoll)();
 };
 
 extern ThreadsManager TM;

@@ -182,6 +182,8 @@ TEST_F(SearchProtocol, FixedDepthOutputShape) {
 TEST_F(SearchProtocol, NodeAndMoveTimeLimits) {
   Engine e;
   start(e);
+  // One thread: the poll counts the nodes of thread 0 between its checks.
+  e.send("setoption name Threads value 1");
   e.send("position startpos");
   e.send("go nodes 20000");
   std::vector<std::string> lines = until_bestmove(e);
