@@ -230,7 +230,7 @@ TEST_F(Threads, SplitSearchesTheRemainingMoves) {
     H.clear();
     TT.clear();
     SearchStack ss[PLY_MAX_PLUS_2];
-    for (int i = 0; i < PLY_MAX_PLUS_2; i++) {
+    for (int i = 0; i < 4; i++) {
       ss[i].init(i);
       ss[i].initKillers();
     }
