@@ -198,7 +198,12 @@ void set_time_budget(int myTime, int myIncrement, int movesToGo) {
     Control.set_time_budget(myTime, myIncrement, movesToGo, get_option_value_bool("Ponder"));
 }
 
-void set_poll_interval(int myTime) { Control.set_poll_interval(myTime); }
+// Thread 0 counts only its own share of the nodes: with more threads it polls
+// after proportionally fewer, so input, clock and node limit are watched as often.
+void set_poll_interval(int myTime) {
+  Control.set_poll_interval(myTime);
+  Control.NodesBetweenPolls = std::max(Control.NodesBetweenPolls / TM.active_threads(), 1);
+}
 
 // Opens the search log for appending and writes what this search was asked.
 void start_log(const Position& pos, bool infinite, bool ponder, int myTime, int myIncrement,
