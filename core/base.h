@@ -7,6 +7,10 @@
 typedef uint64_t Key;
 typedef uint64_t Bitboard;
 
+// For a hash table whose slot is the key's low bits: a key that no lookup in slot
+// `slot` can carry (its lowest bit differs), so a slot never written is never a hit.
+inline Key never_looked_up_key(unsigned slot) { return Key(slot ^ 1u); }
+
 // Arithmetic on the small enumerations stays plain integer arithmetic.
 #define ENABLE_BASE_OPERATORS(T)                                                  \
   inline T operator+(T a, int b) { return T(int(a) + b); }                        \

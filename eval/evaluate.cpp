@@ -668,8 +668,7 @@ Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
   ei.value += apply_weight(ei.mobility, WeightMobility);
 
   // Opposite-coloured bishops make the stronger side's winning chances smaller.
-  if (phase < PHASE_MIDGAME && pos.piece_count(WHITE, BISHOP) == 1 && pos.piece_count(BLACK, BISHOP) == 1 &&
-      square_color(pos.piece_list(WHITE, BISHOP, 0)) != square_color(pos.piece_list(BLACK, BISHOP, 0))) {
+  if (phase < PHASE_MIDGAME && pos.opposite_colored_bishops()) {
     Value eg = eg_value(ei.value);
     if ((factor[WHITE] == SCALE_FACTOR_NORMAL && eg > VALUE_DRAW) ||
         (factor[BLACK] == SCALE_FACTOR_NORMAL && eg < VALUE_DRAW)) {

@@ -46,10 +46,6 @@ ScalingFunction<KQKRPs> ScaleKQKRPs(WHITE), ScaleKRPsKQ(BLACK);
 ScalingFunction<KPsK> ScaleKPsK(WHITE), ScaleKKPs(BLACK);
 ScalingFunction<KPKP> ScaleKPKPw(WHITE), ScaleKPKPb(BLACK);
 
-// A key no position looked up in this slot can have: lookups in slot i carry keys
-// whose low bits are i. Bare kings (material key 0) thus never hit a never-written slot.
-inline Key never_looked_up_key(unsigned slot) { return Key(slot ^ 1u); }
-
 }  // namespace
 
 void MaterialInfo::clear() {
@@ -64,7 +60,7 @@ void MaterialInfo::clear() {
 
 MaterialInfoTable::MaterialInfoTable(unsigned numOfEntries) : entries(nullptr), funcs(nullptr) {
   // The index masks the key's low bits, so the size is a power of two; at least two
-  // slots are needed for the never-written marker above.
+  // slots are needed for the never-written marker (never_looked_up_key).
   size = 2;
   while (size * 2 != 0 && size * 2 <= numOfEntries)
     size *= 2;

@@ -62,11 +62,6 @@ const int QStormTable[64] = {
 const Bitboard QueenSideLeverFiles = FileABB | FileBBB | FileCBB;
 const Bitboard KingSideLeverFiles = FileFBB | FileGBB | FileHBB;
 
-// A key no position looked up in this slot can have: lookups in slot i carry keys
-// whose low bits are i, so slot i stores a key whose low bits differ. A pawnless
-// position (pawn key 0) therefore never takes a never-written slot for a hit.
-inline Key never_looked_up_key(unsigned slot) { return Key(slot ^ 1u); }
-
 // Levers against enemy pawns ahead on the neighbouring files of the attacked wing;
 // an enemy pawn without a neighbour counts double, on the edge file fourfold.
 inline int lever_bonus(Color us, Square s, Bitboard theirPawns, Bitboard wingFiles, int factor,
@@ -99,7 +94,7 @@ void PawnInfo::clear() {
 
 PawnInfoTable::PawnInfoTable(unsigned numOfEntries) {
   // The index masks the key's low bits, so the size is a power of two; at least two
-  // slots are needed for the never-written marker above.
+  // slots are needed for the never-written marker (never_looked_up_key).
   size = 2;
   while (size * 2 != 0 && size * 2 <= numOfEntries)
     size *= 2;

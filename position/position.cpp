@@ -23,8 +23,6 @@ Score Position::PieceSquareTable[16][64];
 
 namespace {
 
-const char* const StartFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 // Placement letters and the pieces they stand for.
 const char FenPieceLetters[] = "KQRBNPkqrbnp";
 const Piece FenPieces[] = { WK, WQ, WR, WB, WN, WP, BK, BQ, BR, BB, BN, BP };
@@ -163,7 +161,7 @@ bool Position::from_fen(const std::string& fen) {
     return true;
 
   // Never leave a half-built board behind: later commands read it without checks.
-  parse_fen(StartFEN);
+  parse_fen(StartPosition);
   return false;
 }
 

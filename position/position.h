@@ -235,6 +235,7 @@ private:
   void do_castle_move(Move m);
   void move_castling_pieces(Color us, Square kfrom, Square rfrom, Square kto, Square rto);
   void undo_castle_move(Move m);
+  void remove_from_piece_list(Color c, PieceType pt, Square s);
   template <bool FindPinned> Bitboard hidden_checkers(Color c) const;
 
   // Board

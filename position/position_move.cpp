@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/prefetch.h"
 #include "position/position.h"
-#include "search/prefetch.h"
 
 CheckInfo::CheckInfo(const Position& pos) {
   Color us = pos.side_to_move();
@@ -263,6 +263,16 @@ bool Position::opposite_colored_bishops() const {
 // ---------------------------------------------------------------------------
 // Making and taking back moves
 
+// Takes the piece on s off its list: the last piece of the list fills its slot,
+// so the list stays packed and ends with SQ_NONE.
+inline void Position::remove_from_piece_list(Color c, PieceType pt, Square s) {
+  int lastIndex = --pieceCount[c][pt];
+  Square lastSq = pieceList[c][pt][lastIndex];
+  index[lastSq] = index[s];
+  pieceList[c][pt][index[lastSq]] = lastSq;
+  pieceList[c][pt][lastIndex] = SQ_NONE;
+}
+
 void Position::do_move(Move m, StateInfo& newSt) {
   CheckInfo ci(*this);
   do_move(m, newSt, ci, move_is_check(m, ci));
@@ -367,12 +377,7 @@ void Position::do_move(Move m, StateInfo& newSt, const CheckInfo& ci, bool moveI
     st->materialKey ^= zobMaterial[us][PAWN][pieceCount[us][PAWN]]
                      ^ zobMaterial[us][prom][pieceCount[us][prom] + 1];
 
-    // The last pawn of the list fills the promoted pawn's slot.
-    int lastIndex = --pieceCount[us][PAWN];
-    Square lastSq = pieceList[us][PAWN][lastIndex];
-    index[lastSq] = index[to];
-    pieceList[us][PAWN][index[lastSq]] = lastSq;
-    pieceList[us][PAWN][lastIndex] = SQ_NONE;
+    remove_from_piece_list(us, PAWN, to);
 
     index[to] = pieceCount[us][prom];
     pieceList[us][prom][index[to]] = to;
@@ -431,12 +436,7 @@ void Position::do_capture_move(Key& key, PieceType capture, Color them, Square t
 
   st->materialKey ^= zobMaterial[them][capture][pieceCount[them][capture]];
 
-  // The last piece of the list fills the captured piece's slot.
-  int lastIndex = --pieceCount[them][capture];
-  Square lastSq = pieceList[them][capture][lastIndex];
-  index[lastSq] = index[capsq];
-  pieceList[them][capture][index[lastSq]] = lastSq;
-  pieceList[them][capture][lastIndex] = SQ_NONE;
+  remove_from_piece_list(them, capture, capsq);
 
   st->rule50 = 0;
 }
@@ -537,12 +537,7 @@ void Position::undo_move(Move m) {
     clear_bit(byTypeBB[prom], to);
     set_bit(byTypeBB[PAWN], to);
 
-    // The last piece of the promoted type fills the slot of the one taken back.
-    int lastIndex = --pieceCount[us][prom];
-    Square lastSq = pieceList[us][prom][lastIndex];
-    index[lastSq] = index[to];
-    pieceList[us][prom][index[lastSq]] = lastSq;
-    pieceList[us][prom][lastIndex] = SQ_NONE;
+    remove_from_piece_list(us, prom, to);
 
     index[to] = pieceCount[us][PAWN];
     pieceList[us][PAWN][index[to]] = to;

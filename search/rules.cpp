@@ -25,19 +25,6 @@ int8_t NonPVReductionMatrix[64][64];
 int FutilityMarginsMatrix[16][64];
 int FutilityMoveCountArray[32];
 
-namespace {
-
-// Number of significant bits of x (1 for 1, 2 for 2 and 3, ...).
-int significant_bits(unsigned x) {
-  int n = 0;
-  while (x) {
-    n++;
-    x >>= 1;
-  }
-  return n;
-}
-
-}  // namespace
 
 void init_search() {
   // Late-move reductions grow with the logarithms of depth and move number.
@@ -55,7 +42,7 @@ void init_search() {
 
   for (int d = 0; d < 16; d++)
     for (int mc = 0; mc < 64; mc++)
-      FutilityMarginsMatrix[d][mc] = (d < 2 ? 0 : 112 * significant_bits(unsigned(d * d / 2))) - 8 * mc;
+      FutilityMarginsMatrix[d][mc] = (d < 2 ? 0 : 112 * bitScanReverse32(uint32_t(d * d / 2))) - 8 * mc;
 
   for (int d = 0; d < 32; d++)
     FutilityMoveCountArray[d] = 3 + (1 << (3 * d / 8));

@@ -7,9 +7,9 @@
 
 #include <sys/mman.h>
 
+#include "core/prefetch.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
-#include "search/prefetch.h"
 
 TranspositionTable TT;
 
@@ -131,12 +131,8 @@ void TranspositionTable::prefetch(Key posKey) const {
   if (!entries)
     return;
   const char* addr = reinterpret_cast<const char*>(first_entry(posKey));
-#if defined(__GNUC__)
-  __builtin_prefetch(addr, 0, 0);
-  __builtin_prefetch(addr + 64, 0, 0);
-#else
-  (void)addr;
-#endif
+  ::prefetch(addr);
+  ::prefetch(addr + 64);
 }
 
 void TranspositionTable::new_search() {
