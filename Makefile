@@ -1,5 +1,7 @@
 # Convenience front door to the CMake builds.
 #   make bench   build the 64-bit engine and run its short benchmark
+#   make signature  print the benchmark's node count as "Bench: N" (tests/data/bench-signature
+#                holds the expected figure; make test fails when they differ)
 #   make test    build the 64-bit, 32-bit and sanitizer forms and run every test
 #                (the thread-sanitizer form runs only the tests of parallel searches)
 #   make build   build the 64-bit engine only (build/varnic)
@@ -16,7 +18,7 @@ BUILD_ASAN := build-asan
 BUILD_TSAN := build-tsan
 VARNIC32 := $(abspath $(BUILD32))/varnic
 
-.PHONY: all build build32 build-asan build-tsan bench test test64 test-asan test-tsan clean
+.PHONY: all build build32 build-asan build-tsan bench signature test test64 test-asan test-tsan clean
 
 all: build
 
@@ -56,6 +58,11 @@ test: test64 test-asan test-tsan
 # Run from the build directory: the benchmark appends its search log to bench.txt there.
 bench: build
 	cd $(BUILD) && ./varnic bench 16 1 12 default depth
+
+# The totals go to standard error; the search's own lines are dropped.
+signature: build
+	@cd $(BUILD) && ./varnic bench 16 1 12 default depth 2>&1 >/dev/null | \
+	  sed -n 's/^Nodes searched *: */Bench: /p'
 
 clean:
 	rm -rf $(BUILD) $(BUILD32) $(BUILD_ASAN) $(BUILD_TSAN)

@@ -179,6 +179,29 @@ TEST_F(BenchTest, FixedDepthNodeCountRepeats) {
   }
 }
 
+// The README's benchmark counts the nodes recorded in tests/data/bench-signature,
+// in both builds: a change of the search tree cannot pass unnoticed. A commit that
+// changes results on purpose updates the file and says "Bench: N".
+TEST_F(BenchTest, SignatureMatchesTheRecordedCount) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the optimised builds check the signature; this one is too slow for it";
+#endif
+  std::ifstream file(std::string(VARNIC_TEST_DATA) + "/bench-signature");
+  long long recorded = -1;
+  ASSERT_TRUE(file >> recorded) << "tests/data/bench-signature holds no number";
+
+  const std::vector<std::string> args = {"16", "1", "12", "default", "depth"};
+  harness::RunResult r = bench(args);
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(nodes_searched(r.errors), recorded) << "the bench signature changed";
+
+  if (!harness::engine32_binary().empty()) {
+    harness::RunResult r32 = bench(args, harness::engine32_binary());
+    ASSERT_EQ(r32.status, 0) << r32.errors;
+    EXPECT_EQ(nodes_searched(r32.errors), recorded) << "the 32-bit build's bench signature";
+  }
+}
+
 // Standard input at its end from the start (a script, a CI job) is no "quit":
 // every position is searched and counted.
 TEST_F(BenchTest, ClosedInputRunsEveryPosition) {

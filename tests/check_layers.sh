@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Fails when an engine source file includes a header of a higher layer
+# (core < position < movegen < eval < search < frontend), except for the reaches
+# the design allows: options by name and the failure exit from every layer, the
+# clock and input services for the search, and the move generator for the
+# position's mate tests. Usage: check_layers.sh [source root]
+set -u
+root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
+
+rank() {
+  case $1 in
+    core) echo 0 ;; position) echo 1 ;; movegen) echo 2 ;; eval) echo 3 ;;
+    search) echo 4 ;; frontend) echo 5 ;; *) echo -1 ;;
+  esac
+}
+
+allowed() {
+  case $2 in
+    frontend/ucioption.h | frontend/application.h) return 0 ;;
+    frontend/misc.h) [ "$1" = search ] && return 0 ;;
+    movegen/movegen.h) [ "$1" = position ] && return 0 ;;
+  esac
+  return 1
+}
+
+status=0
+for layer in core position movegen eval search frontend; do
+  from=$(rank "$layer")
+  for file in "$root/$layer"/*.h "$root/$layer"/*.cpp; do
+    [ -e "$file" ] || continue
+    while IFS= read -r header; do
+      to=$(rank "${header%%/*}")
+      if [ "$to" -gt "$from" ] && ! allowed "$layer" "$header"; then
+        echo "${file#"$root"/} includes $header, a higher layer"
+        status=1
+      fi
+    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+  done
+done
+exit $status
