@@ -761,16 +761,16 @@ void quit_eval() {
 void read_weights(Color us) {
   Color them = opposite_color(us);
 
-  WeightMobility = weight_option("Mobility (Middle Game)", "Mobility (Endgame)", WeightMobilityInternal);
+  WeightMobility = weight_option(OptionMobilityMidgame, OptionMobilityEndgame, WeightMobilityInternal);
   WeightPawnStructure =
-      weight_option("Pawn Structure (Middle Game)", "Pawn Structure (Endgame)", WeightPawnStructureInternal);
-  WeightPassedPawns = weight_option("Passed Pawns (Middle Game)", "Passed Pawns (Endgame)", WeightPassedPawnsInternal);
-  WeightSpace = weight_option("Space", "Space", WeightSpaceInternal);
-  WeightKingSafety[us] = weight_option("Cowardice", "Cowardice", WeightKingSafetyInternal);
-  WeightKingSafety[them] = weight_option("Aggressiveness", "Aggressiveness", WeightKingOppSafetyInternal);
+      weight_option(OptionPawnStructureMidgame, OptionPawnStructureEndgame, WeightPawnStructureInternal);
+  WeightPassedPawns = weight_option(OptionPassedPawnsMidgame, OptionPassedPawnsEndgame, WeightPassedPawnsInternal);
+  WeightSpace = weight_option(OptionSpace, OptionSpace, WeightSpaceInternal);
+  WeightKingSafety[us] = weight_option(OptionCowardice, OptionCowardice, WeightKingSafetyInternal);
+  WeightKingSafety[them] = weight_option(OptionAggressiveness, OptionAggressiveness, WeightKingOppSafetyInternal);
 
   // Analysis has no side of its own: both kings are weighed alike.
-  if (get_option_value_bool("UCI_AnalyseMode")) {
+  if (get_option_value_bool(OptionUCIAnalyseMode)) {
     Score ks = (WeightKingSafety[us] + WeightKingSafety[them]) / 2;
     WeightKingSafety[us] = WeightKingSafety[them] = ks;
   }

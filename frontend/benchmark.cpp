@@ -72,11 +72,11 @@ void benchmark(const std::string& commandLine) {
     Application::exit_with_failure();
   }
 
-  set_option_value("Hash", ttSize);
-  set_option_value("Threads", threads);
-  set_option_value("OwnBook", "false");
-  set_option_value("Use Search Log", "true");
-  set_option_value("Search Log Filename", "bench.txt");
+  set_option_value(OptionHash, ttSize);
+  set_option_value(OptionThreads, threads);
+  set_option_value(OptionOwnBook, "false");
+  set_option_value(OptionUseSearchLog, "true");
+  set_option_value(OptionSearchLogFilename, "bench.txt");
 
   csStr >> limitValue >> fileName >> limitType >> timFile;
   val = to_int(limitValue);

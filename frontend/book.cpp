@@ -452,7 +452,7 @@ Move Book::get_move(const Position& pos) {
 }
 
 Move book_move(const Position& pos) {
-  std::string name = get_option_value_string("Book File");
+  std::string name = get_option_value_string(OptionBookFile);
   if (OpeningBook.file_name() != name)
     OpeningBook.open(name);
   return OpeningBook.get_move(pos);

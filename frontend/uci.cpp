@@ -77,7 +77,7 @@ void set_position(std::istringstream& uip) {
 // the process; later (an option set in a game) the engine says so and keeps the
 // largest table it could get.
 void resize_hash(bool atStartUp) {
-  size_t mb = size_t(std::max(get_option_value_int("Hash"), 1));
+  size_t mb = size_t(std::max(get_option_value_int(OptionHash), 1));
   if (TT.set_size(mb))
     return;
   if (atStartUp) {
@@ -109,9 +109,9 @@ void set_option(std::istringstream& uip) {
 
   // The table changes here, not in the next search: "readyok" after a
   // "setoption" means the table is ready, and no search pays for it.
-  if (name == "Hash")
+  if (name == OptionHash)
     resize_hash(false);
-  else if (name == "Clear Hash" && button_was_pressed("Clear Hash"))
+  else if (name == OptionClearHash && button_was_pressed(OptionClearHash))
     TT.clear();
 }
 
@@ -183,7 +183,7 @@ bool execute_uci_command(const std::string& line) {
     print_uci_options();
     std::cout << "uciok" << std::endl;
   } else if (token == "ucinewgame") {
-    push_button("New Game");
+    push_button(OptionNewGame);
     Position::init_piece_square_tables();
     RootPosition.from_fen(StartPosition);
   } else if (token == "isready")

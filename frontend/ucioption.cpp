@@ -55,43 +55,43 @@ void add(const std::string& name, const Option& o) { options[name] = o; }
 
 void load_defaults() {
   options.clear();
-  add("Use Search Log", Option(false, CHECK));
-  add("Search Log Filename", Option("SearchLog.txt", STRING));
-  add("Book File", Option("book.bin", STRING));
-  add("Mobility (Middle Game)", Option(100, 0, 200));
-  add("Mobility (Endgame)", Option(100, 0, 200));
-  add("Pawn Structure (Middle Game)", Option(100, 0, 200));
-  add("Pawn Structure (Endgame)", Option(100, 0, 200));
-  add("Passed Pawns (Middle Game)", Option(100, 0, 200));
-  add("Passed Pawns (Endgame)", Option(100, 0, 200));
-  add("Space", Option(100, 0, 200));
-  add("Aggressiveness", Option(100, 0, 200));
-  add("Cowardice", Option(100, 0, 200));
-  add("Check Extension (PV nodes)", Option(2, 0, 2));
-  add("Check Extension (non-PV nodes)", Option(1, 0, 2));
-  add("Single Evasion Extension (PV nodes)", Option(2, 0, 2));
-  add("Single Evasion Extension (non-PV nodes)", Option(2, 0, 2));
-  add("Mate Threat Extension (PV nodes)", Option(0, 0, 2));
-  add("Mate Threat Extension (non-PV nodes)", Option(0, 0, 2));
-  add("Pawn Push to 7th Extension (PV nodes)", Option(1, 0, 2));
-  add("Pawn Push to 7th Extension (non-PV nodes)", Option(1, 0, 2));
-  add("Passed Pawn Extension (PV nodes)", Option(1, 0, 2));
-  add("Passed Pawn Extension (non-PV nodes)", Option(0, 0, 2));
-  add("Pawn Endgame Extension (PV nodes)", Option(2, 0, 2));
-  add("Pawn Endgame Extension (non-PV nodes)", Option(2, 0, 2));
-  add("Randomness", Option(0, 0, 10));
-  add("Minimum Split Depth", Option(4, 4, 7));
-  add("Maximum Number of Threads per Split Point", Option(5, 4, 8));
-  add("Threads", Option(1, 1, 8));
-  add("Hash", Option(32, 4, 8192));
-  add("Clear Hash", Option(false, BUTTON));
-  add("New Game", Option(false, BUTTON));
-  add("Ponder", Option(true, CHECK));
-  add("OwnBook", Option(true, CHECK));
-  add("MultiPV", Option(1, 1, 500));
-  add("UCI_Chess960", Option(false, CHECK));
-  add("UCI_AnalyseMode", Option(false, CHECK));
-  add("Zugzwang detection", Option(false, CHECK));
+  add(OptionUseSearchLog, Option(false, CHECK));
+  add(OptionSearchLogFilename, Option("SearchLog.txt", STRING));
+  add(OptionBookFile, Option("book.bin", STRING));
+  add(OptionMobilityMidgame, Option(100, 0, 200));
+  add(OptionMobilityEndgame, Option(100, 0, 200));
+  add(OptionPawnStructureMidgame, Option(100, 0, 200));
+  add(OptionPawnStructureEndgame, Option(100, 0, 200));
+  add(OptionPassedPawnsMidgame, Option(100, 0, 200));
+  add(OptionPassedPawnsEndgame, Option(100, 0, 200));
+  add(OptionSpace, Option(100, 0, 200));
+  add(OptionAggressiveness, Option(100, 0, 200));
+  add(OptionCowardice, Option(100, 0, 200));
+  add(OptionCheckExtensionPV, Option(2, 0, 2));
+  add(OptionCheckExtensionNonPV, Option(1, 0, 2));
+  add(OptionSingleEvasionExtensionPV, Option(2, 0, 2));
+  add(OptionSingleEvasionExtensionNonPV, Option(2, 0, 2));
+  add(OptionMateThreatExtensionPV, Option(0, 0, 2));
+  add(OptionMateThreatExtensionNonPV, Option(0, 0, 2));
+  add(OptionPawnPushTo7thExtensionPV, Option(1, 0, 2));
+  add(OptionPawnPushTo7thExtensionNonPV, Option(1, 0, 2));
+  add(OptionPassedPawnExtensionPV, Option(1, 0, 2));
+  add(OptionPassedPawnExtensionNonPV, Option(0, 0, 2));
+  add(OptionPawnEndgameExtensionPV, Option(2, 0, 2));
+  add(OptionPawnEndgameExtensionNonPV, Option(2, 0, 2));
+  add(OptionRandomness, Option(0, 0, 10));
+  add(OptionMinimumSplitDepth, Option(4, 4, 7));
+  add(OptionMaxThreadsPerSplitPoint, Option(5, 4, 8));
+  add(OptionThreads, Option(1, 1, 8));
+  add(OptionHash, Option(32, 4, 8192));
+  add(OptionClearHash, Option(false, BUTTON));
+  add(OptionNewGame, Option(false, BUTTON));
+  add(OptionPonder, Option(true, CHECK));
+  add(OptionOwnBook, Option(true, CHECK));
+  add(OptionMultiPV, Option(1, 1, 500));
+  add(OptionUCIChess960, Option(false, CHECK));
+  add(OptionUCIAnalyseMode, Option(false, CHECK));
+  add(OptionZugzwangDetection, Option(false, CHECK));
 
   for (auto& entry : options)
     entry.second.name = entry.first;
@@ -135,9 +135,9 @@ void init_uci_options() {
   load_defaults();
 
   int cpus = cpu_count();
-  set_default("Threads", cpus);
+  set_default(OptionThreads, cpus);
   if (cpus > 7)
-    set_default("Minimum Split Depth", 7);
+    set_default(OptionMinimumSplitDepth, 7);
 }
 
 void print_uci_options() {

@@ -5,6 +5,47 @@
 
 #include <string>
 
+// The names of the options, in the order of the printed list. Readers and writers
+// use these: a misspelt constant does not compile, while a misspelt text would read
+// as 0 without a word.
+const char OptionUseSearchLog[] = "Use Search Log";
+const char OptionSearchLogFilename[] = "Search Log Filename";
+const char OptionBookFile[] = "Book File";
+const char OptionMobilityMidgame[] = "Mobility (Middle Game)";
+const char OptionMobilityEndgame[] = "Mobility (Endgame)";
+const char OptionPawnStructureMidgame[] = "Pawn Structure (Middle Game)";
+const char OptionPawnStructureEndgame[] = "Pawn Structure (Endgame)";
+const char OptionPassedPawnsMidgame[] = "Passed Pawns (Middle Game)";
+const char OptionPassedPawnsEndgame[] = "Passed Pawns (Endgame)";
+const char OptionSpace[] = "Space";
+const char OptionAggressiveness[] = "Aggressiveness";
+const char OptionCowardice[] = "Cowardice";
+const char OptionCheckExtensionPV[] = "Check Extension (PV nodes)";
+const char OptionCheckExtensionNonPV[] = "Check Extension (non-PV nodes)";
+const char OptionSingleEvasionExtensionPV[] = "Single Evasion Extension (PV nodes)";
+const char OptionSingleEvasionExtensionNonPV[] = "Single Evasion Extension (non-PV nodes)";
+const char OptionMateThreatExtensionPV[] = "Mate Threat Extension (PV nodes)";
+const char OptionMateThreatExtensionNonPV[] = "Mate Threat Extension (non-PV nodes)";
+const char OptionPawnPushTo7thExtensionPV[] = "Pawn Push to 7th Extension (PV nodes)";
+const char OptionPawnPushTo7thExtensionNonPV[] = "Pawn Push to 7th Extension (non-PV nodes)";
+const char OptionPassedPawnExtensionPV[] = "Passed Pawn Extension (PV nodes)";
+const char OptionPassedPawnExtensionNonPV[] = "Passed Pawn Extension (non-PV nodes)";
+const char OptionPawnEndgameExtensionPV[] = "Pawn Endgame Extension (PV nodes)";
+const char OptionPawnEndgameExtensionNonPV[] = "Pawn Endgame Extension (non-PV nodes)";
+const char OptionRandomness[] = "Randomness";
+const char OptionMinimumSplitDepth[] = "Minimum Split Depth";
+const char OptionMaxThreadsPerSplitPoint[] = "Maximum Number of Threads per Split Point";
+const char OptionThreads[] = "Threads";
+const char OptionHash[] = "Hash";
+const char OptionClearHash[] = "Clear Hash";
+const char OptionNewGame[] = "New Game";
+const char OptionPonder[] = "Ponder";
+const char OptionOwnBook[] = "OwnBook";
+const char OptionMultiPV[] = "MultiPV";
+const char OptionUCIChess960[] = "UCI_Chess960";
+const char OptionUCIAnalyseMode[] = "UCI_AnalyseMode";
+const char OptionZugzwangDetection[] = "Zugzwang detection";
+
 // Builds the 37 options with their defaults, then the machine-dependent defaults
 // ("Threads" from the processor count, "Minimum Split Depth").
 void init_uci_options();

@@ -482,7 +482,7 @@ void Position::init_zobrist() {
 }
 
 void Position::init_piece_square_tables() {
-  int r = get_option_value_int("Randomness");
+  int r = get_option_value_int(OptionRandomness);
   if (r < 0)
     r = 0;
 

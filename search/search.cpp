@@ -154,36 +154,36 @@ void reset_search_control(bool infinite, bool ponder, int maxDepth, int maxNodes
 
 // The options the search reads once, at its start.
 void read_search_options() {
-  button_was_pressed("New Game");
-  TT.set_size(size_t(std::max(get_option_value_int("Hash"), 1)));
-  if (button_was_pressed("Clear Hash"))
+  button_was_pressed(OptionNewGame);
+  TT.set_size(size_t(std::max(get_option_value_int(OptionHash), 1)));
+  if (button_was_pressed(OptionClearHash))
     TT.clear();
 
-  CheckExtension[1] = Depth(get_option_value_int("Check Extension (PV nodes)"));
-  CheckExtension[0] = Depth(get_option_value_int("Check Extension (non-PV nodes)"));
-  SingleEvasionExtension[1] = Depth(get_option_value_int("Single Evasion Extension (PV nodes)"));
-  SingleEvasionExtension[0] = Depth(get_option_value_int("Single Evasion Extension (non-PV nodes)"));
-  PawnPushTo7thExtension[1] = Depth(get_option_value_int("Pawn Push to 7th Extension (PV nodes)"));
-  PawnPushTo7thExtension[0] = Depth(get_option_value_int("Pawn Push to 7th Extension (non-PV nodes)"));
-  PassedPawnExtension[1] = Depth(get_option_value_int("Passed Pawn Extension (PV nodes)"));
-  PassedPawnExtension[0] = Depth(get_option_value_int("Passed Pawn Extension (non-PV nodes)"));
-  PawnEndgameExtension[1] = Depth(get_option_value_int("Pawn Endgame Extension (PV nodes)"));
-  PawnEndgameExtension[0] = Depth(get_option_value_int("Pawn Endgame Extension (non-PV nodes)"));
-  MateThreatExtension[1] = Depth(get_option_value_int("Mate Threat Extension (PV nodes)"));
-  MateThreatExtension[0] = Depth(get_option_value_int("Mate Threat Extension (non-PV nodes)"));
+  CheckExtension[1] = Depth(get_option_value_int(OptionCheckExtensionPV));
+  CheckExtension[0] = Depth(get_option_value_int(OptionCheckExtensionNonPV));
+  SingleEvasionExtension[1] = Depth(get_option_value_int(OptionSingleEvasionExtensionPV));
+  SingleEvasionExtension[0] = Depth(get_option_value_int(OptionSingleEvasionExtensionNonPV));
+  PawnPushTo7thExtension[1] = Depth(get_option_value_int(OptionPawnPushTo7thExtensionPV));
+  PawnPushTo7thExtension[0] = Depth(get_option_value_int(OptionPawnPushTo7thExtensionNonPV));
+  PassedPawnExtension[1] = Depth(get_option_value_int(OptionPassedPawnExtensionPV));
+  PassedPawnExtension[0] = Depth(get_option_value_int(OptionPassedPawnExtensionNonPV));
+  PawnEndgameExtension[1] = Depth(get_option_value_int(OptionPawnEndgameExtensionPV));
+  PawnEndgameExtension[0] = Depth(get_option_value_int(OptionPawnEndgameExtensionNonPV));
+  MateThreatExtension[1] = Depth(get_option_value_int(OptionMateThreatExtensionPV));
+  MateThreatExtension[0] = Depth(get_option_value_int(OptionMateThreatExtensionNonPV));
 
-  Shared.MinimumSplitDepth = Depth(get_option_value_int("Minimum Split Depth") * int(OnePly));
-  Shared.MaxThreadsPerSplitPoint = get_option_value_int("Maximum Number of Threads per Split Point");
-  MultiPV = std::max(get_option_value_int("MultiPV"), 1);
-  Chess960 = get_option_value_bool("UCI_Chess960");
-  UseLogFile = get_option_value_bool("Use Search Log");
-  ZugDetection = get_option_value_bool("Zugzwang detection");
+  Shared.MinimumSplitDepth = Depth(get_option_value_int(OptionMinimumSplitDepth) * int(OnePly));
+  Shared.MaxThreadsPerSplitPoint = get_option_value_int(OptionMaxThreadsPerSplitPoint);
+  MultiPV = std::max(get_option_value_int(OptionMultiPV), 1);
+  Chess960 = get_option_value_bool(OptionUCIChess960);
+  UseLogFile = get_option_value_bool(OptionUseSearchLog);
+  ZugDetection = get_option_value_bool(OptionZugzwangDetection);
 }
 
 // Follows the "Threads" option (the evaluation caches are per thread) and wakes
 // the other threads.
 void start_threads() {
-  int newActiveThreads = std::max(1, std::min(get_option_value_int("Threads"), MAX_THREADS));
+  int newActiveThreads = std::max(1, std::min(get_option_value_int(OptionThreads), MAX_THREADS));
   if (newActiveThreads != TM.active_threads()) {
     TM.set_active_threads(newActiveThreads);
     init_eval(newActiveThreads);
@@ -195,7 +195,7 @@ void start_threads() {
 // Only a clock-managed search plans its time.
 void set_time_budget(int myTime, int myIncrement, int movesToGo) {
   if (Control.UseTimeManagement)
-    Control.set_time_budget(myTime, myIncrement, movesToGo, get_option_value_bool("Ponder"));
+    Control.set_time_budget(myTime, myIncrement, movesToGo, get_option_value_bool(OptionPonder));
 }
 
 // Thread 0 counts only its own share of the nodes: with more threads it polls
@@ -210,7 +210,7 @@ void start_log(const Position& pos, bool infinite, bool ponder, int myTime, int 
                int movesToGo) {
   if (!UseLogFile)
     return;
-  LogFile.open(get_option_value_string("Search Log Filename").c_str(), std::ios::out | std::ios::app);
+  LogFile.open(get_option_value_string(OptionSearchLogFilename).c_str(), std::ios::out | std::ios::app);
   LogFile << "Searching: " << pos.to_fen() << std::endl
           << "infinite: " << infinite << " ponder: " << ponder << " time: " << myTime
           << " increment: " << myIncrement << " moves to go: " << movesToGo << std::endl;
@@ -226,12 +226,12 @@ bool think(const Position& pos, bool infinite, bool ponder, int side_to_move,
   reset_search_control(infinite, ponder, maxDepth, maxNodes, maxTime);
 
   // A book move is played at once, without a search.
-  if (Control.UseTimeManagement && get_option_value_bool("OwnBook")) {
+  if (Control.UseTimeManagement && get_option_value_bool(OptionOwnBook)) {
     Move bookMove = book_move(pos);
     if (bookMove != MOVE_NONE) {
       if (Control.PonderSearch)
         Control.wait_for_stop_or_ponderhit();
-      Chess960 = get_option_value_bool("UCI_Chess960");  // castling is written for the variant set now
+      Chess960 = get_option_value_bool(OptionUCIChess960);  // castling is written for the variant set now
       OutputLine().str("bestmove ").move(bookMove).send();
       return !Control.Quit;
     }
