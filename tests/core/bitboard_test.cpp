@@ -12,21 +12,14 @@
 #include "core/direction.h"
 #include "core/mersenne.h"
 #include "core/types.h"
+#include "tests/test_support.h"
 
 namespace {
 
-struct TablesReady {
-  TablesReady() {
-    init_direction_table();
-    init_bitboards();
-  }
-};
-
-void ensure_tables() { static TablesReady ready; }
 
 class BitboardTables : public ::testing::Test {
  protected:
-  void SetUp() override { ensure_tables(); }
+  void SetUp() override { test_support::start_engine(); }
 };
 
 Bitboard bb(std::initializer_list<Square> squares) {

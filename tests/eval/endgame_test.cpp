@@ -15,20 +15,13 @@
 #include "eval/evaluate.h"
 #include "eval/material.h"
 #include "position/position.h"
+#include "tests/test_support.h"
 
 namespace {
 
 class EndgameTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    init_mersenne();
-    init_direction_table();
-    init_bitboards();
-    Position::init_zobrist();
-    Position::init_piece_square_tables();
-    init_bitbases();
-    init_eval(1);
-  }
+  static void SetUpTestSuite() { test_support::start_engine(); }
 };
 
 // The position of a FEN that must be accepted.

@@ -19,22 +19,17 @@
 #include "core/bitboard.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
-#include "frontend/application.h"
 #include "frontend/ucioption.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
+#include "tests/test_support.h"
 
 namespace {
 
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
-class EvalEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override { Application::initialize(); }
-};
-
 const ::testing::Environment* const evalEnvironment =
-    ::testing::AddGlobalTestEnvironment(new EvalEnvironment);
+    ::testing::AddGlobalTestEnvironment(new test_support::EngineEnvironment);
 
 const char* const WeightOptions[] = {
   "Mobility (Middle Game)", "Mobility (Endgame)", "Pawn Structure (Middle Game)",

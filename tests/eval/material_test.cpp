@@ -11,6 +11,7 @@
 #include "core/direction.h"
 #include "core/mersenne.h"
 #include "position/position.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -19,13 +20,7 @@ const char* const BareKingsFen = "4k3/8/8/8/8/8/8/4K3 w - -";
 
 class MaterialTest : public ::testing::Test {
  protected:
-  // Only what positions and keys need; the keys come out as at program start.
-  static void SetUpTestSuite() {
-    init_mersenne();
-    init_direction_table();
-    init_bitboards();
-    Position::init_zobrist();
-  }
+  static void SetUpTestSuite() { test_support::start_engine(); }
 };
 
 template <class F, class B>

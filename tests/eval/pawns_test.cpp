@@ -10,6 +10,7 @@
 #include "core/direction.h"
 #include "core/mersenne.h"
 #include "position/position.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -17,13 +18,7 @@ const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 
 class PawnsTest : public ::testing::Test {
  protected:
-  // Only what positions and keys need; the keys come out as at program start.
-  static void SetUpTestSuite() {
-    init_mersenne();
-    init_direction_table();
-    init_bitboards();
-    Position::init_zobrist();
-  }
+  static void SetUpTestSuite() { test_support::start_engine(); }
 };
 
 uint8_t half_open_bits(const PawnInfo* pi, Color c) {

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "core/types.h"
-#include "frontend/application.h"
 #include "frontend/misc.h"
 #include "frontend/uci.h"
 #include "frontend/ucioption.h"
 #include "position/position.h"
 #include "search/tt.h"
 #include "tests/frontend/expected_options.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 
 class CommandLoop : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { Application::initialize(); }
+  static void SetUpTestSuite() { test_support::start_engine(); }
 
   void SetUp() override {
     init_uci_options();

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/application.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
+#include "tests/test_support.h"
 
 namespace movegen_test {
 
@@ -33,13 +33,8 @@ constexpr bool SanitizedBuild = false;
 
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-// The engine's start-up sequence, once per test program.
-inline void init_engine() { Application::initialize(); }
-
-class EngineEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override { init_engine(); }
-};
+using test_support::EngineEnvironment;
+using test_support::legal_moves;
 
 // One position of a perft suite: "id", "epd" and "perft <depth> <count>" lines.
 struct PerftCase {
@@ -90,11 +85,6 @@ inline std::vector<Move> to_vector(const MoveStack* first, const MoveStack* last
 inline std::vector<Move> sorted(std::vector<Move> v) {
   std::sort(v.begin(), v.end());
   return v;
-}
-
-inline std::vector<Move> legal_moves(const Position& pos) {
-  MoveStack mlist[MAX_MOVES];
-  return to_vector(mlist, generate_moves(pos, mlist, false));
 }
 
 inline std::vector<Move> pseudo_legal_moves(const Position& pos) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/application.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
+#include "tests/test_support.h"
 
 // Reaches the private state of a position (friend of Position).
 struct PositionInspector {
@@ -98,19 +98,8 @@ struct PositionInspector {
 
 namespace position_test {
 
-class EngineEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override { Application::initialize(); }
-};
-
-inline std::vector<Move> legal_moves(const Position& pos) {
-  MoveStack mlist[MAX_MOVES];
-  MoveStack* last = generate_moves(pos, mlist, false);
-  std::vector<Move> v;
-  for (MoveStack* p = mlist; p != last; p++)
-    v.push_back(p->move);
-  return v;
-}
+using test_support::EngineEnvironment;
+using test_support::legal_moves;
 
 // Sets pos from fen and reports (as a test failure) anything printed or a rejection.
 inline ::testing::AssertionResult set_up(Position& pos, const std::string& fen) {

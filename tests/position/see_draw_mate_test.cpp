@@ -9,28 +9,13 @@
 #include "core/mersenne.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
+#include "tests/test_support.h"
 
 namespace {
 
-// Start-up tables, once per process whichever test file runs first.
-void ensure_started() {
-  static bool done = false;
-  if (done) return;
-  if (!SetMaskBB[SQ_A1]) {
-    init_direction_table();
-    init_bitboards();
-  }
-  if (!Position::zobSideToMove) {
-    init_mersenne();
-    Position::init_zobrist();
-    Position::init_piece_square_tables();
-  }
-  done = true;
-}
-
 class SeeDrawMate : public ::testing::Test {
  protected:
-  void SetUp() override { ensure_started(); }
+  void SetUp() override { test_support::start_engine(); }
 };
 
 Move parse(const Position& pos, const std::string& text) {
@@ -60,6 +45,9 @@ const SeeCase SeeCases[] = {
   { "rook takes pawn defended by bishop", "4k3/5b2/8/3p4/8/8/3R4/4K3 w - -", "d2d5", SEE_MOVE, 198 - 1270 },
   // R×P, Q×R, R×Q, R×R: the black rook behind the queen joins after the queen has taken.
   { "x-ray defender behind the queen", "3rk3/3q4/8/3p4/8/8/3R4/3R2K1 w - -", "d2d5", SEE_MOVE, 198 - 1270 + 2521 - 1270 },
+  // R×P, B×R, R×B, Q×R: the queen behind the bishop joins on the diagonal once the bishop
+  // has taken, so the second rook's capture loses it; white is left with R for P.
+  { "diagonal x-ray defender behind a later capturer", "4k3/5q2/4b3/3p4/8/8/3R4/3RK3 w - -", "d2d5", SEE_MOVE, 198 - 1270 },
   // R×P, p×R, B×P, Q×B: black must recapture with the pawn, not the queen on the lower square.
   { "least valuable defender recaptures first", "4k3/8/4p3/q2p4/8/5B2/3R4/4K3 w - -", "d2d5", SEE_MOVE, 198 - 1270 },
   { "black to move, pawn recaptures", "4k3/8/8/3r4/3P4/2P5/8/4K3 b - -", "d5d4", SEE_MOVE, 198 - 1270 },

@@ -4,16 +4,17 @@
 // clocks. Every "go" must get exactly one legal "bestmove".
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <deque>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "frontend/application.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "tests/protocol/harness.h"
+#include "tests/test_support.h"
 
 using harness::Engine;
 
@@ -43,7 +44,7 @@ const std::regex BestMoveLine("bestmove ([a-h][1-8][a-h][1-8][nbrq]?|\\(none\\))
 
 class SearchProtocol : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { Application::initialize(); }
+  static void SetUpTestSuite() { test_support::start_engine(); }
 };
 
 std::vector<std::string> words(const std::string& line) {
@@ -74,20 +75,10 @@ public:
     states_.emplace_back();
     pos_.do_move(m, states_.back());
   }
-  bool has_moves() const {
-    MoveStack list[MAX_MOVES];
-    return generate_moves(pos_, list) != list;
-  }
+  bool has_moves() const { return !test_support::legal_moves(pos_).empty(); }
 
 private:
-  Move find(const std::string& text) const {
-    MoveStack list[MAX_MOVES];
-    MoveStack* last = generate_moves(pos_, list);
-    for (MoveStack* m = list; m != last; m++)
-      if (move_to_string(m->move) == text)
-        return m->move;
-    return MOVE_NONE;
-  }
+  Move find(const std::string& text) const { return test_support::find_move(pos_, text); }
   Position pos_;
   std::deque<StateInfo> states_;
 };
@@ -217,6 +208,8 @@ TEST_F(SearchProtocol, ClockLimits) {
     { StartFen.c_str(), "go wtime 1000 btime 1000 winc 300 binc 300", 250, 250 },
     { StartFen.c_str(), "go wtime 600 btime 600 movestogo 1", 375, 450 },
     { StartFen.c_str(), "go wtime 3000 btime 3000 movestogo 10", 375, 1000 },
+    // Two moves to go: the hard limit (a third of the clock) is below the plan.
+    { StartFen.c_str(), "go wtime 2000 btime 2000 movestogo 2", 666, 666 },
   };
   Engine e;
   start(e);
@@ -235,6 +228,57 @@ TEST_F(SearchProtocol, ClockLimits) {
   }
   e.send("quit");
   EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// A root move that fails low says "upperbound", one that fails high "lowerbound":
+// the score is then a bound beyond the best score so far, and the re-search that
+// follows in the same iteration prints the exact score.
+TEST_F(SearchProtocol, FailLowAndFailHighLinesNameTheirBound) {
+  const struct {
+    const char* fen;
+    const char* go;
+    const char* word;  // printed at least once by this search
+  } cases[] = {
+    { StartFen.c_str(), "go depth 6", "upperbound" },
+    { "r4rk1/1b2qppp/p1n1p3/1p6/1b1PN3/3BRN2/PP3PPP/R2Q2K1 b - - 7 16", "go depth 8", "lowerbound" },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    Engine e;
+    start(e);
+    e.send(std::string("position fen ") + c.fen);
+    e.send(c.go);
+    std::vector<std::string> lines = until_bestmove(e);
+    check_search_output(lines, c.fen);
+
+    std::vector<std::string> pv;
+    for (const std::string& l : lines)
+      if (std::regex_match(l, PvLine))
+        pv.push_back(l);
+    int seen = 0;
+    long long best = LLONG_MIN;  // the last exact score
+    for (size_t i = 0; i < pv.size(); i++) {
+      bool upper = pv[i].find(" upperbound ") != std::string::npos;
+      bool lower = pv[i].find(" lowerbound ") != std::string::npos;
+      long long score = field(pv[i], "cp");
+      if (!upper && !lower) {
+        best = score;
+        continue;
+      }
+      seen += pv[i].find(std::string(" ") + c.word + " ") != std::string::npos;
+      SCOPED_TRACE(pv[i]);
+      ASSERT_NE(best, LLONG_MIN) << "a bound before any exact score";
+      if (upper)
+        EXPECT_LE(score, best);
+      else
+        EXPECT_GT(score, best);
+      ASSERT_LT(i + 1, pv.size()) << "no re-search after a bound";
+      EXPECT_EQ(field(pv[i + 1], "depth"), field(pv[i], "depth"));
+    }
+    EXPECT_GT(seen, 0) << "no \"" << c.word << "\" line";
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+  }
 }
 
 // A game with a falling clock and no increment: every answer stays within its

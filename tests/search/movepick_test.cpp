@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "frontend/application.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/history.h"
 #include "search/movepick.h"
 #include "search/perft.h"
 #include "search/search.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ const char* const Fens[] = {
 
 class MovePickerTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { Application::initialize(); }
+  static void SetUpTestSuite() { test_support::start_engine(); }
 };
 
 uint32_t Seed = 12345;
@@ -64,10 +64,7 @@ std::vector<Move> list_of(MoveStack* first, MoveStack* last) {
   return v;
 }
 
-std::vector<Move> legal_moves(const Position& pos) {
-  MoveStack list[MAX_MOVES];
-  return list_of(list, generate_moves(pos, list));
-}
+using test_support::legal_moves;
 
 std::vector<Move> legal_subset(const Position& pos, const std::vector<Move>& pseudo) {
   std::vector<Move> legal = legal_moves(pos), out;

@@ -5,19 +5,19 @@
 
 #include <string>
 
-#include "frontend/application.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/history.h"
 #include "search/rules.h"
 #include "search/search.h"
 #include "search/tt.h"
+#include "tests/test_support.h"
 
 namespace {
 
 class RulesTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { Application::initialize(); }
+  static void SetUpTestSuite() { test_support::start_engine(); }
 
   void SetUp() override {
     // The option defaults, as every search copies them.
@@ -32,13 +32,10 @@ protected:
 };
 
 Move legal(const Position& pos, const std::string& text) {
-  MoveStack list[MAX_MOVES];
-  MoveStack* last = generate_moves(pos, list);
-  for (MoveStack* m = list; m != last; m++)
-    if (move_to_string(m->move) == text)
-      return m->move;
-  ADD_FAILURE() << "no legal move " << text;
-  return MOVE_NONE;
+  Move m = test_support::find_move(pos, text);
+  if (m == MOVE_NONE)
+    ADD_FAILURE() << "no legal move " << text;
+  return m;
 }
 
 Move squares(const char* text) {

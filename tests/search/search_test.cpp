@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "frontend/application.h"
 #include "frontend/ucioption.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/history.h"
 #include "search/search.h"
 #include "search/thread.h"
+#include "tests/test_support.h"
 
 // Counts heap allocations of this test program (the engine's libraries included).
 namespace {
@@ -61,7 +61,7 @@ struct SearchResult {
 class SearchTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    Application::initialize();
+    test_support::start_engine();
     // Standard input becomes a pipe that stays open and empty: the search's poll
     // then finds nothing to read, and tests can feed it commands.
     int fds[2];
@@ -128,21 +128,7 @@ protected:
 
 int SearchTest::InputWriter = -1;
 
-std::vector<Move> legal_moves(const Position& pos) {
-  MoveStack list[MAX_MOVES];
-  MoveStack* last = generate_moves(pos, list);
-  std::vector<Move> v;
-  for (MoveStack* m = list; m != last; m++)
-    v.push_back(m->move);
-  return v;
-}
-
-Move parse_legal(const Position& pos, const std::string& text) {
-  for (Move m : legal_moves(pos))
-    if (move_to_string(m) == text)
-      return m;
-  return MOVE_NONE;
-}
+using test_support::legal_moves;
 
 // True when the side to move forces mate within n of its moves (plain minimax).
 bool forces_mate(Position& pos, int n) {
@@ -192,7 +178,7 @@ TEST_F(SearchTest, FindsMateAtFixedDepth) {
 
     Position pos(c.fen);
     EXPECT_FALSE(forces_mate(pos, c.n - 1));
-    Move best = parse_legal(pos, r.bestmove);
+    Move best = test_support::find_move(pos, r.bestmove);
     ASSERT_NE(best, MOVE_NONE) << r.bestmove;
     StateInfo st;
     pos.do_move(best, st);
@@ -221,9 +207,13 @@ TEST_F(SearchTest, NodeCountsRepeatExactly) {
     "r4rk1/1b2qppp/p1n1p3/1p6/1b1PN3/3BRN2/PP3PPP/R2Q2K1 b - - 7 16",
     "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
   };
-  auto strip_clock = [](const std::vector<std::string>& lines) {
+  // The depth, score, node count and moves of every "info depth" line, and the
+  // best move: the status and "currmove" lines come with the clock, not the tree.
+  auto tree_lines = [](const std::vector<std::string>& lines) {
     std::vector<std::string> v;
     for (std::string l : lines) {
+      if (l.rfind("info depth ", 0) != 0 && l.rfind("bestmove ", 0) != 0)
+        continue;
       for (const char* key : { " time ", " nps " }) {
         size_t p = l.find(key);
         if (p != std::string::npos) {
@@ -241,7 +231,7 @@ TEST_F(SearchTest, NodeCountsRepeatExactly) {
     SearchResult b = run(fen, 8);
     EXPECT_GT(a.nodes, 1000u);
     EXPECT_EQ(a.nodes, b.nodes);
-    EXPECT_EQ(strip_clock(a.lines), strip_clock(b.lines));
+    EXPECT_EQ(tree_lines(a.lines), tree_lines(b.lines));
     EXPECT_EQ(a.bestmoveLines, 1);
   }
 }
@@ -296,7 +286,7 @@ TEST_F(SearchTest, QuitWhileWaitingEndsTheSearch) {
 TEST_F(SearchTest, SearchMovesRestrictTheRoot) {
   const std::string fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
   Position pos(fen);
-  Move only[3] = { parse_legal(pos, "a2a3"), parse_legal(pos, "h2h4"), MOVE_NONE };
+  Move only[3] = { test_support::find_move(pos, "a2a3"), test_support::find_move(pos, "h2h4"), MOVE_NONE };
   SearchResult r = run(fen, 6, only);
   EXPECT_TRUE(r.bestmove == "a2a3" || r.bestmove == "h2h4") << r.bestmove;
   for (const std::string& l : r.lines) {
@@ -310,7 +300,7 @@ TEST_F(SearchTest, SearchMovesRestrictTheRoot) {
   // Moves of another position leave the choice among all legal moves.
   Move foreign[2] = { make_move(SQ_E7, SQ_E5), MOVE_NONE };
   r = run(fen, 3, foreign);
-  EXPECT_NE(parse_legal(pos, r.bestmove), MOVE_NONE) << r.bestmove;
+  EXPECT_NE(test_support::find_move(pos, r.bestmove), MOVE_NONE) << r.bestmove;
 
   // A full list without terminator is read no further than its 500 entries.
   Move many[500];

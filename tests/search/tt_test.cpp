@@ -9,16 +9,16 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/application.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/tt.h"
+#include "tests/test_support.h"
 
 namespace {
 
 class TTTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { Application::initialize(); }
+  static void SetUpTestSuite() { test_support::start_engine(); }
   void SetUp() override { tt.set_size(4); }
 
   TranspositionTable tt;
