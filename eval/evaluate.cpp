@@ -155,7 +155,7 @@ const int InitKingDanger[64] = {
   15, 15, 15, 15, 15, 15, 15, 15
 };
 
-// King danger penalty by attack units, built by init_safety from the weights.
+// King danger penalty by attack units, built by init_safety (a capped quadratic).
 int SafetyTable[100];
 
 // Files C to F on the three ranks behind each side's pawn front.
@@ -626,7 +626,8 @@ Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
   ei.pi = PawnTable[threadID]->get_pawn_info(pos);
   ei.value += apply_weight(ei.pi->pawns_value(), WeightPawnStructure);
 
-  // King zones: the squares around each king and one rank further toward its own side.
+  // King zones (kingZone[c] is the zone c attacks): the squares around the enemy king
+  // and one rank further toward c.
   ei.attackedBy[WHITE][KING] = StepAttackBB[WK][pos.king_square(WHITE)];
   ei.attackedBy[BLACK][KING] = StepAttackBB[WK][pos.king_square(BLACK)];
   ei.attackedBy[WHITE][PAWN] = ei.pi->pawn_attacks(WHITE);

@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <iostream>
-#include <sstream>
 
 #include "core/mersenne.h"
 #include "frontend/ucioption.h"

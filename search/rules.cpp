@@ -138,7 +138,8 @@ bool ok_to_prune(const Position& pos, Move m, Move threat) {
   if (mfrom == tto)
     return false;
 
-  // The move defends a piece threatened by a cheaper (or equal) one.
+  // The move defends the piece the threat captures with an equal or more valuable
+  // piece (or the king): defended, that capture no longer wins anything.
   if (pos.move_is_capture(threat) &&
       (pos.midgame_value_of_piece_on(tfrom) >= pos.midgame_value_of_piece_on(tto) ||
        pos.type_of_piece_on(tfrom) == KING) &&

@@ -315,11 +315,11 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
   SearchStack* ss = RootStack;
   init_ss_array(ss);
 
-  // Create a list of all legal moves and score them
+  // The legal root moves, each scored by a quiescence search.
   RootMoveList& rml = Rml;
   rml.init(p, searchMoves);
 
-  // Handle special case of searching on a mate/stale position
+  // Mate or stalemate at the root: nothing to search.
   if (rml.move_count() == 0) {
     // The interface still gets its one "bestmove", and only when it allows it.
     if (Control.PonderSearch || Control.InfiniteSearch)
@@ -328,8 +328,7 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
     return p.is_check() ? -VALUE_MATE : VALUE_DRAW;
   }
 
-  // Print RootMoveList startup scoring to the standard output,
-  // so to output information also for iteration 1.
+  // The quiescence scores stand for iteration 1, so the interface hears of it too.
   OutputLine()
       .str("info depth ").num(1).str("\ninfo depth ").num(1)
       .str(" score ").value(rml.get_move_score(0))
@@ -339,14 +338,13 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
       .str(" pv ").move(rml.get_move(0))
       .send();
 
-  // Initialize
   TT.new_search();
   H.clear();
   init_ss_array(ss);
   Control.ValueByIteration[1] = rml.get_move_score(0);
   Shared.Iteration = 1;
 
-  // Is one move significantly better than others after initial scoring ?
+  // A move far ahead of the others after the first scoring may end the search early.
   Move EasyMove = MOVE_NONE;
   if (rml.move_count() == 1 || rml.get_move_score(0) > rml.get_move_score(1) + EasyMoveMargin)
     EasyMove = rml.get_move(0);
@@ -355,37 +353,34 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
 
   // Iterative deepening loop; the stop rules also end it at iteration PLY_MAX.
   while (true) {
-    // Initialize iteration
     const int it = ++Shared.Iteration;
     Control.BestMoveChangesByIteration[it] = 0;
 
     OutputLine().str("info depth ").num(it).send();
 
-    // Calculate dynamic aspiration window based on previous iterations
+    // The aspiration window follows how much the last iterations' values moved.
     if (MultiPV == 1 && it >= 6 && std::abs(Control.ValueByIteration[it - 1]) < VALUE_KNOWN_WIN) {
       int prevDelta1 = Control.ValueByIteration[it - 1] - Control.ValueByIteration[it - 2];
       int prevDelta2 = Control.ValueByIteration[it - 2] - Control.ValueByIteration[it - 3];
 
       AspirationDelta = std::max(std::abs(prevDelta1) + std::abs(prevDelta2) / 2, 16);
-      AspirationDelta = (AspirationDelta + 7) / 8 * 8;  // Round to match grainSize
+      AspirationDelta = (AspirationDelta + 7) / 8 * 8;  // the evaluation's grain is 8
 
       alpha = std::max(Value(Control.ValueByIteration[it - 1] - AspirationDelta), -VALUE_INFINITE);
       beta = std::min(Value(Control.ValueByIteration[it - 1] + AspirationDelta), VALUE_INFINITE);
     }
 
-    // Search to the current depth, rml is updated and sorted, alpha and beta could change
     Value value = root_search(p, ss, rml, alpha, beta);
 
-    // Write PV to transposition table, in case the relevant entries have been overwritten
+    // The next iteration must meet the variation first, even if its entries were replaced.
     TT.insert_pv(p, ss[0].pv);
 
     if (Shared.AbortSearch)
       break;  // the value of an aborted iteration cannot be trusted
 
-    // Save info about search result
     Control.ValueByIteration[it] = value;
 
-    // Drop the easy move if differs from the new best move
+    // An easy move that lost its place is easy no more.
     if (ss[0].pv[0] != EasyMove)
       EasyMove = MOVE_NONE;
 
@@ -400,12 +395,10 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
       break;
   }
 
-  // If we are pondering or in infinite search, we shouldn't print the
-  // best move before we are told to do so.
+  // A ponder or infinite search gives its move only when the interface allows it.
   if (!Shared.AbortSearch && (Control.PonderSearch || Control.InfiniteSearch))
     Control.wait_for_stop_or_ponderhit();
   else
-    // Print final search statistics
     OutputLine()
         .str("info nodes ").num(int64_t(TM.nodes_searched()))
         .str(" nps ").num(Control.nps())
@@ -413,9 +406,8 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
         .str(" hashfull ").num(TT.full())
         .send();
 
-  // Print the best move and the ponder move to the standard output. With several
-  // variations the record holds the last one updated, not the best: the sorted
-  // list's first entry is the answer then.
+  // With several variations the record holds the last one updated, not the best:
+  // the sorted list's first entry is the answer then.
   Move bestMove = ss[0].pv[0], ponderMove = ss[0].pv[1];
   if (MultiPV > 1) {
     bestMove = rml.get_move(0);
@@ -456,7 +448,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
   EvalInfo ei;
   StateInfo st;
 
-  // Step 1. Evaluate the root for the gains of the moves below
+  // The root's evaluation, for the gains of the moves below it.
   ss[0].eval = pos.is_check() ? VALUE_NONE : evaluate(pos, ei, 0);
   int researchCountFL = 0, researchCountFH = 0;
 
@@ -512,7 +504,6 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
 
         pos.undo_move(move);
 
-        // Can we exit fail high loop ?
         if (Shared.AbortSearch || value < beta)
           break;
 
@@ -523,7 +514,6 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
         TT.extract_pv(pos, ss[0].pv, PLY_MAX);
         rml.set_move_pv(i, ss[0].pv);
 
-        // Print search information to the standard output
         print_pv_info(pos, ss, alpha, beta, value);
 
         // Prepare for a research after a fail high, each time with a wider window
@@ -555,9 +545,6 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
       if (value <= alpha && i >= MultiPV)
         rml.set_move_score(i, -VALUE_INFINITE);
       else {
-        // PV move or new best move!
-
-        // Update PV
         rml.set_move_score(i, value);
         update_pv(ss, 0);
         TT.extract_pv(pos, ss[0].pv, PLY_MAX);
@@ -570,10 +557,8 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
           if (i > 0)
             Control.BestMoveChangesByIteration[it]++;
 
-          // Print search information to the standard output
           print_pv_info(pos, ss, alpha, beta, value);
 
-          // Raise alpha to setup proper non-pv search upper bound
           if (value > alpha)
             alpha = value;
         } else {  // MultiPV > 1
@@ -598,7 +583,6 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
         Control.StopOnPonderhit = false;
     }
 
-    // Can we exit fail low loop ?
     if (Shared.AbortSearch || !Control.AspirationFailLow)
       break;
 
@@ -613,7 +597,6 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
     researchCountFL++;
   }
 
-  // Sort the moves before to return
   rml.sort();
 
   return alpha;
@@ -686,51 +669,44 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
   if (depth < OnePly)
     return qsearch(pos, ss, alpha, beta, Depth(0), ply, threadID);
 
-  // Step 1. Initialize node and poll
   init_node(ss, ply, threadID);
 
-  // Step 2. Check for aborted search and immediate draw
   if (Shared.AbortSearch || TM.thread_should_stop(threadID))
     return Value(0);
 
   if (pos.is_draw() || ply >= PLY_MAX - 1)
     return VALUE_DRAW;
 
-  // Step 3. Mate distance pruning
+  // A mate found nearer the root already bounds this node.
   oldAlpha = alpha;
   alpha = std::max(value_mated_in(ply), alpha);
   beta = std::min(value_mate_in(ply + 1), beta);
   if (alpha >= beta)
     return alpha;
 
-  // Step 4. Transposition table lookup. At PV nodes, we don't use the TT for
-  // pruning, but only for move ordering.
+  // The table orders the moves here but never ends a PV node: its line must be searched.
   tte = TT.retrieve(pos.get_key());
   ttMove = (tte ? tte->move() : MOVE_NONE);
 
-  // Step 5. Evaluate the position statically
   isCheck = pos.is_check();
   if (!isCheck) {
     ss[ply].eval = evaluate(pos, ei, threadID);
     update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval);
   }
 
-  // Step 6. Internal iterative deepening
+  // Without a table move, a shallower search finds one to try first.
   if (depth >= IIDDepthAtPVNodes && ttMove == MOVE_NONE) {
     search_pv(pos, ss, alpha, beta, Depth(depth - 2 * OnePly), ply, threadID);
     ttMove = ss[ply].pv[ply];
     tte = TT.retrieve(pos.get_key());
   }
 
-  // Step 7. Threat of a mate against the side to move
+  // A mate threat against the side to move may extend its moves.
   mateThreat = pos.has_mate_threat(opposite_color(pos.side_to_move()));
 
-  // Initialize a MovePicker object for the current position, and prepare
-  // to search all moves
   MovePicker mp(pos, ttMove, depth, H, &ss[ply], -VALUE_INFINITE);
   CheckInfo ci(pos);
 
-  // Step 8. Loop through moves
   while (alpha < beta && (move = mp.get_next_move()) != MOVE_NONE &&
          !TM.thread_should_stop(threadID)) {
     assert(move_is_ok(move));
@@ -739,7 +715,6 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
     moveIsCheck = pos.move_is_check(move, ci);
     captureOrPromotion = pos.move_is_capture_or_promotion(move);
 
-    // Step 9. Decide the new search depth
     ext = extension(pos, move, true, captureOrPromotion, moveIsCheck, singleEvasion, mateThreat,
                     &dangerous);
 
@@ -749,21 +724,19 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
 
     newDepth = Depth(depth - OnePly + ext);
 
-    // Update current move (this must be done after singular extension search)
+    // Set only now: the singular test above searches this ply's record too.
     ss[ply].currentMove = move;
     if (moveCount < MAX_MOVES)
       movesSearched[moveCount] = move;
     moveCount++;
 
-    // Step 10. Make the move
     pos.do_move(move, st, ci, moveIsCheck);
 
-    // The first move is the expected PV: full window
+    // The first move is the expected variation: it gets the full window.
     if (moveCount == 1)
       value = -search_pv(pos, ss, -beta, -alpha, newDepth, ply + 1, threadID);
     else {
-      // Step 11. Reduced search
-      // if the move fails high will be re-searched at full depth.
+      // Late quiet moves are tried shallower first; one that beats alpha is searched again.
       bool doFullDepthSearch = true;
 
       if (depth >= 3 * OnePly && !dangerous && !captureOrPromotion && !move_is_castle(move) &&
@@ -775,23 +748,20 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
         }
       }
 
-      // Step 12. Full depth search
       if (doFullDepthSearch) {
         ss[ply].reduction = Depth(0);
         value = -search(pos, ss, -alpha, newDepth, ply + 1, true, threadID);
 
-        // Inside the window: search again with it
+        // Inside the window the null-window value is only a bound: search with the window.
         if (value > alpha && value < beta)
           value = -search_pv(pos, ss, -beta, -alpha, newDepth, ply + 1, threadID);
       }
     }
 
-    // Step 13. Undo move
     pos.undo_move(move);
 
     assert(value > -VALUE_INFINITE && value < VALUE_INFINITE);
 
-    // Step 14. New best move?
     if (value > bestValue) {
       bestValue = value;
       if (value > alpha) {
@@ -802,22 +772,17 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
       }
     }
 
-    // Step 15. Split
     if (ok_to_split(bestValue, beta, depth, threadID) &&
         TM.split(pos, ss, ply, &alpha, beta, &bestValue, depth, mateThreat, &moveCount, &mp,
                  threadID, true))
       break;
   }
 
-  // Step 16. Check for mate and stalemate
-  // All legal moves have been searched and if there were
-  // no legal moves, it must be mate or stalemate.
+  // No legal move: mate or stalemate.
   if (moveCount == 0)
     return (isCheck ? value_mated_in(ply) : VALUE_DRAW);
 
-  // Step 17. Update tables
-  // If the search is not aborted, update the transposition table,
-  // history counters, and killer moves.
+  // An aborted node's values are partial: they must not reach the tables.
   if (Shared.AbortSearch || TM.thread_should_stop(threadID))
     return bestValue;
 
@@ -860,26 +825,23 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
   if (depth < OnePly)
     return qsearch(pos, ss, beta - 1, beta, Depth(0), ply, threadID);
 
-  // Step 1. Initialize node and poll
   init_node(ss, ply, threadID);
 
-  // Step 2. Check for aborted search and immediate draw
   if (Shared.AbortSearch || TM.thread_should_stop(threadID))
     return Value(0);
 
   if (pos.is_draw() || ply >= PLY_MAX - 1)
     return VALUE_DRAW;
 
-  // Step 3. Mate distance pruning
+  // A mate found nearer the root already bounds this node.
   if (value_mated_in(ply) >= beta)
     return beta;
 
   if (value_mate_in(ply + 1) < beta)
     return beta - 1;
 
-  // Step 4. Transposition table lookup
-  // We don't want the score of a partial search to overwrite a previous full search
-  // TT value, so we use a different position key in case of an excluded move exists.
+  // A search without one move keys its own entries, so its partial result never
+  // replaces the full search's entry.
   Key posKey = excludedMove ? pos.get_exclusion_key() : pos.get_key();
 
   tte = TT.retrieve(posKey);
@@ -890,7 +852,6 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
     return value_from_tt(tte->value(), ply);
   }
 
-  // Step 5. Evaluate the position statically
   isCheck = pos.is_check();
 
   if (!isCheck) {
@@ -903,7 +864,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
     update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval);
   }
 
-  // Step 6. Razoring
+  // Razoring: far below beta at low depth, the quiescence search decides.
   Value rbeta = Value(beta - razor_margin(depth));
   if (refinedValue < rbeta && ttMove == MOVE_NONE && ss[ply - 1].currentMove != MOVE_NULL &&
       depth < RazorDepth && !isCheck && !value_is_mate(beta) &&
@@ -914,25 +875,20 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
   }
 
   if (allowNullmove) {
-    // Step 7. Static null move pruning
-    // We're betting that the opponent doesn't have a move that will reduce
-    // the score by more than futility_margin(depth) if we do a null move.
+    // Static null-move pruning: the bet is that no reply costs more than the margin.
     if (depth < RazorDepth && !isCheck && !value_is_mate(beta) && ok_to_do_nullmove(pos) &&
         refinedValue >= beta + futility_margin(depth, 0))
       return Value(refinedValue - futility_margin(depth, 0));
 
-    // Step 8. Null move search with verification search
-    // When we jump directly to qsearch() we do a null move only if static value is
-    // at least beta. Otherwise we do a null move if static value is not more than
-    // NullMoveMargin under beta.
+    // Null move: if passing still holds beta, a real move will too (verified at high
+    // depth against zugzwang). Just above the horizon the value must reach beta itself.
     if (depth > OnePly && !isCheck && !value_is_mate(beta) && ok_to_do_nullmove(pos) &&
         refinedValue >= beta - (depth >= 4 * OnePly ? NullMoveMargin : Value(0))) {
       ss[ply].currentMove = MOVE_NULL;
 
-      // Null move dynamic reduction based on depth
+      // Deeper nodes and a larger surplus afford a larger reduction.
       int R = 3 + (depth >= 5 * OnePly ? int(depth) / 8 : 0);
 
-      // Null move dynamic reduction based on value
       if (refinedValue - beta > PawnValueMidgame)
         R++;
 
@@ -943,12 +899,11 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
       pos.undo_null_move();
 
       if (nullValue >= beta) {
-        // Do not return unproven mate scores
+        // A mate after passing proves nothing: return beta instead.
         if (nullValue >= value_mate_in(PLY_MAX))
           nullValue = beta;
 
-        // Do zugzwang verification search for high depths, don't store in TT
-        // if search was stopped.
+        // At high depth a verification search guards against zugzwang.
         if (depth < 6 * OnePly ||
             search(pos, ss, beta, Depth(depth - 5 * OnePly), ply, false, threadID) >= beta) {
           if (!Shared.AbortSearch && !TM.thread_should_stop(threadID))
@@ -974,7 +929,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
     }
   }
 
-  // Step 9. Internal iterative deepening
+  // Without a table move, a half-depth search finds one to try first.
   if (depth >= IIDDepthAtNonPVNodes && ttMove == MOVE_NONE && !isCheck &&
       ss[ply].eval >= beta - IIDMargin) {
     search(pos, ss, beta, depth / 2, ply, false, threadID);
@@ -982,13 +937,9 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
     tte = TT.retrieve(posKey);
   }
 
-  // Initialize a MovePicker object for the current position, and prepare
-  // to search all moves.
   MovePicker mp(pos, ttMove, depth, H, &ss[ply], beta);
   CheckInfo ci(pos);
 
-  // Step 10. Loop through moves
-  // Loop through all legal moves until no moves remain or a beta cutoff occurs
   while (bestValue < beta && (move = mp.get_next_move()) != MOVE_NONE &&
          !TM.thread_should_stop(threadID)) {
     assert(move_is_ok(move));
@@ -1000,7 +951,6 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
     singleEvasion = (isCheck && mp.number_of_evasions() == 1);
     captureOrPromotion = pos.move_is_capture_or_promotion(move);
 
-    // Step 11. Decide the new search depth
     ext = extension(pos, move, false, captureOrPromotion, moveIsCheck, singleEvasion, mateThreat,
                     &dangerous);
 
@@ -1010,21 +960,19 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
 
     newDepth = Depth(depth - OnePly + ext);
 
-    // Update current move (this must be done after singular extension search)
+    // Set only now: the singular test above searches this ply's record too.
     ss[ply].currentMove = move;
     if (moveCount < MAX_MOVES)
       movesSearched[moveCount] = move;
     moveCount++;
 
-    // Step 12. Futility pruning
+    // Quiet moves that cannot plausibly reach beta are not searched.
     if (!isCheck && !dangerous && !captureOrPromotion && !move_is_castle(move) && move != ttMove) {
-      // Move count based pruning
       if (moveCount >= futility_move_count(depth) &&
           (ss[ply].threatMove == MOVE_NONE || ok_to_prune(pos, move, ss[ply].threatMove)) &&
           bestValue > value_mated_in(PLY_MAX))
         continue;
 
-      // Value based pruning
       Depth predictedDepth = Depth(newDepth - nonpv_reduction(depth, moveCount));
       futilityValueScaled = ss[ply].eval + futility_margin(predictedDepth, moveCount) +
                             H.gain(pos.piece_on(move_from(move)), move_to(move)) + Value(45);
@@ -1036,11 +984,9 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
       }
     }
 
-    // Step 13. Make the move
     pos.do_move(move, st, ci, moveIsCheck);
 
-    // Step 14. Reduced search
-    // if the move fails high will be re-searched at full depth.
+    // Late quiet moves are tried shallower first; one that holds beta is searched again.
     bool doFullDepthSearch = true;
 
     if (depth >= 3 * OnePly && !dangerous && !captureOrPromotion && !move_is_castle(move) &&
@@ -1052,18 +998,15 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
       }
     }
 
-    // Step 15. Full depth search
     if (doFullDepthSearch) {
       ss[ply].reduction = Depth(0);
       value = -search(pos, ss, -(beta - 1), newDepth, ply + 1, true, threadID);
     }
 
-    // Step 16. Undo move
     pos.undo_move(move);
 
     assert(value > -VALUE_INFINITE && value < VALUE_INFINITE);
 
-    // Step 17. Check for new best move
     if (value > bestValue) {
       bestValue = value;
       if (value >= beta) {
@@ -1073,23 +1016,17 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
       }
     }
 
-    // Step 18. Check for split
     if (ok_to_split(bestValue, beta, depth, threadID) &&
         TM.split(pos, ss, ply, nullptr, beta, &bestValue, depth, mateThreat, &moveCount, &mp,
                  threadID, false))
       break;
   }
 
-  // Step 19. Check for mate and stalemate
-  // All legal moves have been searched and if there are
-  // no legal moves, it must be mate or stalemate.
-  // If one move was excluded return fail low score.
+  // No legal move: mate or stalemate; with a move excluded, the singular test fails low.
   if (!moveCount)
     return excludedMove ? beta - 1 : (isCheck ? value_mated_in(ply) : VALUE_DRAW);
 
-  // Step 20. Update tables
-  // If the search is not aborted, update the transposition table,
-  // history counters, and killer moves.
+  // An aborted node's values are partial: they must not reach the tables.
   if (Shared.AbortSearch || TM.thread_should_stop(threadID))
     return bestValue;
 
@@ -1132,8 +1069,6 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   // The margins stay 0 when the evaluation is taken from the table.
   ei.futilityMargin[WHITE] = ei.futilityMargin[BLACK] = Value(0);
 
-  // Initialize, and make an early exit in case of an aborted search,
-  // an instant draw, maximum ply reached, etc.
   init_node(ss, ply, threadID);
 
   if (Shared.AbortSearch || TM.thread_should_stop(threadID))
@@ -1142,8 +1077,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   if (pos.is_draw() || ply >= PLY_MAX - 1)
     return VALUE_DRAW;
 
-  // Transposition table lookup. At PV nodes, we don't use the TT for
-  // pruning, but only for move ordering.
+  // The table never ends a PV node: its line must be searched.
   tte = TT.retrieve(pos.get_key());
   ttMove = (tte ? tte->move() : MOVE_NONE);
 
@@ -1156,7 +1090,6 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 
   isCheck = pos.is_check();
 
-  // Evaluate the position statically
   if (isCheck)
     staticValue = -VALUE_INFINITE;
   else if (tte && (tte->type() & VALUE_TYPE_EVAL))
@@ -1169,12 +1102,11 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
     update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval);
   }
 
-  // Initialize "stand pat score", and return it immediately if it is
-  // at least beta.
+  // Stand pat: the side to move need not capture.
   bestValue = staticValue;
 
   if (bestValue >= beta) {
-    // Store the score to avoid a future costly evaluation() call
+    // Stored, so a later visit need not evaluate again.
     if (!isCheck && !tte && ei.futilityMargin[pos.side_to_move()] == 0)
       TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_EV_LO,
                Depth(-127 * int(OnePly)), MOVE_NONE);
@@ -1185,13 +1117,11 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   if (bestValue > alpha)
     alpha = bestValue;
 
-  // If we are near beta then try to get a cutoff pushing checks a bit further
+  // Near beta, quiet checks one ply further may still find the cut-off.
   bool deepChecks = (depth == -OnePly && staticValue >= beta - PawnValueMidgame / 8);
 
-  // Initialize a MovePicker object for the current position, and prepare
-  // to search the moves. Because the depth is <= 0 here, only captures,
-  // queen promotions and checks (only if depth == 0 or depth == -OnePly
-  // and we are near beta) will be generated.
+  // Below the horizon the picker yields captures, queen promotions and, at the first
+  // ply (or the second near beta), quiet checks.
   MovePicker mp(pos, ttMove, deepChecks ? Depth(0) : depth, H, nullptr, -VALUE_INFINITE);
   CheckInfo ci(pos);
   enoughMaterial = pos.non_pawn_material(pos.side_to_move()) > RookValueMidgame;
@@ -1205,11 +1135,10 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 
     moveIsCheck = pos.move_is_check(move, ci);
 
-    // Update current move
     moveCount++;
     ss[ply].currentMove = move;
 
-    // Futility pruning
+    // Futility: even winning the piece leaves the move below alpha.
     if (enoughMaterial && !isCheck && !pvNode && !moveIsCheck && move != ttMove &&
         !move_is_promotion(move) && !pos.move_is_passed_pawn_push(move)) {
       futilityValue = futilityBase + pos.endgame_value_of_piece_on(move_to(move)) +
@@ -1222,24 +1151,22 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
       }
     }
 
-    // Detect blocking evasions that are candidate to be pruned
+    // A quiet block of a check, once some evasion is known, may be pruned like a capture.
     evasionPrunable = isCheck && bestValue != -VALUE_INFINITE && !pos.move_is_capture(move) &&
                       pos.type_of_piece_on(move_from(move)) != KING &&
                       !pos.can_castle(pos.side_to_move());
 
-    // Don't search moves with negative SEE values
+    // Captures that lose material are not worth the nodes.
     if ((!isCheck || evasionPrunable) && !pvNode && move != ttMove && !move_is_promotion(move) &&
         pos.see_sign(move) < 0)
       continue;
 
-    // Make and search the move
     pos.do_move(move, st, ci, moveIsCheck);
     value = -qsearch(pos, ss, -beta, -alpha, Depth(depth - OnePly), ply + 1, threadID);
     pos.undo_move(move);
 
     assert(value > -VALUE_INFINITE && value < VALUE_INFINITE);
 
-    // New best move?
     if (value > bestValue) {
       bestValue = value;
       if (value > alpha) {
@@ -1253,16 +1180,13 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   if (Shared.AbortSearch || TM.thread_should_stop(threadID))
     return Value(0);
 
-  // All legal moves have been searched. A special case: If we're in check
-  // and no legal moves were found, it is checkmate.
+  // In check with no evasion: mate.
   if (!moveCount && isCheck)  // Mate!
     return value_mated_in(ply);
 
-  // Update transposition table
   Depth d = (depth == Depth(0) ? Depth(0) : Depth(-1));
   if (bestValue <= oldAlpha) {
-    // If bestValue isn't changed it means it is still the static evaluation
-    // of the node, so keep this info to avoid a future evaluation() call.
+    // An unchanged best value is the static evaluation: kept, it spares a later one.
     ValueType type = (bestValue == staticValue && !ei.futilityMargin[pos.side_to_move()]
                           ? VALUE_TYPE_EV_UP
                           : VALUE_TYPE_UPPER);
@@ -1271,7 +1195,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
     move = ss[ply].pv[ply];
     TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_LOWER, d, move);
 
-    // Update killers only for good checking moves
+    // Only a quiet check can cut off here: it becomes a killer.
     if (!pos.move_is_capture_or_promotion(move))
       update_killers(move, ss[ply]);
   } else

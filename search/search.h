@@ -6,7 +6,6 @@
 
 #include "core/types.h"
 #include "search/searchstack.h"
-#include "search/thread.h"
 
 class Position;
 
