@@ -11,6 +11,7 @@
 #include "core/bitboard.h"
 #include "core/direction.h"
 #include "core/mersenne.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -135,12 +136,7 @@ const Solver& solver() {
 
 class KPKBitbaseTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    init_mersenne();
-    init_direction_table();
-    init_bitboards();
-    init_bitbases();
-  }
+  static void SetUpTestSuite() { test_support::start_engine(); }
 };
 
 Square sq(const char* s) { return square_from_string(s); }

@@ -182,24 +182,27 @@ TEST_F(BenchTest, FixedDepthNodeCountRepeats) {
 // The README's benchmark counts the nodes recorded in tests/data/bench-signature,
 // in both builds: a change of the search tree cannot pass unnoticed. A commit that
 // changes results on purpose updates the file and says "Bench: N".
+void check_signature(const std::string& binary) {
+  std::ifstream file(std::string(VARNIC_TEST_DATA) + "/bench-signature");
+  long long recorded = -1;
+  ASSERT_TRUE(file >> recorded) << "tests/data/bench-signature holds no number";
+  harness::RunResult r = bench({"16", "1", "12", "default", "depth"}, binary);
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(nodes_searched(r.errors), recorded) << "the bench signature changed";
+}
+
+// Two tests, so the two builds' benchmarks run side by side.
 TEST_F(BenchTest, SignatureMatchesTheRecordedCount) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the optimised builds check the signature; this one is too slow for it";
 #endif
-  std::ifstream file(std::string(VARNIC_TEST_DATA) + "/bench-signature");
-  long long recorded = -1;
-  ASSERT_TRUE(file >> recorded) << "tests/data/bench-signature holds no number";
+  check_signature(harness::engine_binary());
+}
 
-  const std::vector<std::string> args = {"16", "1", "12", "default", "depth"};
-  harness::RunResult r = bench(args);
-  ASSERT_EQ(r.status, 0) << r.errors;
-  EXPECT_EQ(nodes_searched(r.errors), recorded) << "the bench signature changed";
-
-  if (!harness::engine32_binary().empty()) {
-    harness::RunResult r32 = bench(args, harness::engine32_binary());
-    ASSERT_EQ(r32.status, 0) << r32.errors;
-    EXPECT_EQ(nodes_searched(r32.errors), recorded) << "the 32-bit build's bench signature";
-  }
+TEST_F(BenchTest, SignatureOfThe32BitBuildMatchesTheRecordedCount) {
+  if (harness::engine32_binary().empty())
+    GTEST_SKIP() << "no 32-bit engine configured";
+  check_signature(harness::engine32_binary());
 }
 
 // Standard input at its end from the start (a script, a CI job) is no "quit":
