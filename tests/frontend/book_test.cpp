@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "core/types.h"
-#include "frontend/application.h"
 #include "frontend/book.h"
 #include "frontend/ucioption.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "tests/frontend/book_writer.h"
+#include "tests/test_support.h"
 
 using bookfile::entry;
 using bookfile::Entry;
@@ -30,7 +30,7 @@ const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 
 class BookTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { Application::initialize(); }
+  static void SetUpTestSuite() { test_support::start_engine(); }
 
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "frontend/application.h"
 #include "frontend/book.h"
 #include "position/position.h"
 #include "tests/frontend/book_writer.h"
 #include "tests/protocol/harness.h"
+#include "tests/test_support.h"
 
 using bookfile::entry;
 using bookfile::StartKey;
@@ -46,7 +46,7 @@ bool searched(const std::vector<std::string>& lines) {
 
 class BookProtocol : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { Application::initialize(); }
+  static void SetUpTestSuite() { test_support::start_engine(); }
 
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());

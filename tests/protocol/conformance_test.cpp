@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/application.h"
 #include "tests/protocol/harness.h"
 #include "tests/protocol/uci_board.h"
+#include "tests/test_support.h"
 
 using harness::Engine;
 using uci_board::field;
@@ -24,7 +24,7 @@ const int SlackMs = 200;
 
 class Conformance : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { Application::initialize(); }
+  static void SetUpTestSuite() { test_support::start_engine(); }
 };
 
 typedef std::chrono::steady_clock Clock;

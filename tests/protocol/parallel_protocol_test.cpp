@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "frontend/application.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "tests/protocol/harness.h"
+#include "tests/test_support.h"
 
 using harness::Engine;
 
@@ -38,7 +38,7 @@ const char* const EndingSearches[] = { "go infinite", "go ponder", "go wtime 600
 
 class ParallelProtocol : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { Application::initialize(); }
+  static void SetUpTestSuite() { test_support::start_engine(); }
 };
 
 struct Game {
@@ -68,22 +68,14 @@ std::vector<std::string> words(const std::string& line) {
 bool legal_after(const Game& g, const std::string& text) {
   Position pos(g.fen);
   std::deque<StateInfo> states;
-  auto find = [&pos](const std::string& t) {
-    MoveStack list[MAX_MOVES];
-    MoveStack* last = generate_moves(pos, list);
-    for (MoveStack* m = list; m != last; m++)
-      if (move_to_string(m->move) == t)
-        return m->move;
-    return MOVE_NONE;
-  };
   for (const std::string& m : words(g.moves)) {
-    Move mv = find(m);
+    Move mv = test_support::find_move(pos, m);
     if (mv == MOVE_NONE)
       return false;
     states.emplace_back();
     pos.do_move(mv, states.back());
   }
-  return find(text) != MOVE_NONE;
+  return test_support::find_move(pos, text) != MOVE_NONE;
 }
 
 std::string position_command(const Game& g) {

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "eval/evaluate.h"
-#include "frontend/application.h"
 #include "frontend/ucioption.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
@@ -22,13 +21,14 @@
 #include "search/search.h"
 #include "search/thread.h"
 #include "search/tt.h"
+#include "tests/test_support.h"
 
 namespace {
 
 class Threads : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    Application::initialize();
+    test_support::start_engine();
     // An open, empty standard input: the search's poll finds nothing to read.
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
