@@ -2,8 +2,9 @@
 # Fails when an engine source file includes a header of a higher layer
 # (core < position < movegen < eval < search < frontend), except for the reaches
 # the design allows: options by name and the failure exit from every layer, the
-# clock and input services and the opening book for the search, and the move
-# generator for the position's mate tests. Usage: check_layers.sh [source root]
+# clock and input services and the opening book for the search, the move
+# generator for the position's mate tests and SAN for its board display.
+# Usage: check_layers.sh [source root]
 set -u
 root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 
@@ -18,7 +19,7 @@ allowed() {
   case $2 in
     frontend/ucioption.h | frontend/application.h) return 0 ;;
     frontend/misc.h | frontend/book.h) [ "$1" = search ] && return 0 ;;
-    movegen/movegen.h) [ "$1" = position ] && return 0 ;;
+    movegen/movegen.h | movegen/san.h) [ "$1" = position ] && return 0 ;;
   esac
   return 1
 }
