@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iostream>
 
 #include <sys/select.h>
@@ -175,6 +176,42 @@ bool stdin_readable() {
 
 } // namespace
 
+namespace {
+
+// Lines read during a search that the search does not act on, oldest first.
+std::deque<std::string> Kept;
+size_t KeptBytes = 0;
+bool KeptOverflowReported = false;
+
+void keep_line(const std::string& line) {
+  Kept.push_back(line);
+  KeptBytes += line.size();
+  size_t dropped = 0;
+  while (Kept.size() > MaxKeptLines || KeptBytes > MaxKeptBytes) {
+    KeptBytes -= Kept.front().size();
+    Kept.pop_front();
+    dropped++;
+  }
+  if (dropped && !KeptOverflowReported) {
+    std::cout << "info string more than " << MaxKeptLines
+              << " commands arrived during the search; the oldest are dropped" << std::endl;
+    KeptOverflowReported = true;
+  }
+}
+
+} // namespace
+
+bool next_command_line(std::string& line) {
+  if (Kept.empty()) {
+    KeptOverflowReported = false;
+    return read_input_line(line);
+  }
+  line.swap(Kept.front());
+  KeptBytes -= line.size();
+  Kept.pop_front();
+  return true;
+}
+
 InputCommand read_input_command() {
   // Reused, so reading a command during a search does not allocate.
   static std::string line;
@@ -197,6 +234,8 @@ InputCommand read_input_command() {
     return CMD_PONDERHIT;
   if (n == 7 && !std::strncmp(s, "isready", 7))
     return CMD_ISREADY;
+  if (n > 0)
+    keep_line(line);  // an empty line means nothing: not worth a place
   return CMD_OTHER;
 }
 

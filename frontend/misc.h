@@ -34,8 +34,19 @@ int Bioskey();
 enum InputCommand { CMD_OTHER, CMD_QUIT, CMD_STOP, CMD_PONDERHIT, CMD_ISREADY, CMD_END_OF_INPUT };
 
 // Reads the next line (blocking, like read_input_line) and names its command, so the
-// search acts on commands without reading protocol text itself.
+// search acts on commands without reading protocol text itself. The search reads
+// through this alone: a line it does not act on (CMD_OTHER) is kept, in order, for
+// the command loop to carry out after the search (see next_command_line).
 InputCommand read_input_command();
+
+// The command loop's next line: the oldest line kept during a search if there is
+// one, else the next line of standard input. False at end of input.
+bool next_command_line(std::string& line);
+
+// The lines kept stay within these bounds; beyond them the oldest ones go, and an
+// "info string" line says so once per overflow.
+const size_t MaxKeptLines = 4096;
+const size_t MaxKeptBytes = size_t(64) << 20;
 
 // Debug counters: a development aid, printed by the search when fed.
 extern uint64_t dbg_cnt0, dbg_cnt1;

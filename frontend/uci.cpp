@@ -129,7 +129,7 @@ bool go(std::istringstream& uip) {
   GoLimits l;
   parse_go_limits(uip, RootPosition, l);
   return think(RootPosition, l.infinite, l.ponder, RootPosition.side_to_move(), l.time, l.inc,
-               l.movesToGo, l.depth, l.nodes, l.moveTime, l.searchMoves);
+               l.movesToGo, l.depth, l.nodes, l.moveTime, l.searchMoves, l.mate);
 }
 
 // "perft <depth>": leaf count of the root position, with time and speed.
@@ -218,7 +218,7 @@ void uci_main_loop() {
 
   std::string line;
   // End of input (or a read error) counts as "quit".
-  while (read_input_line(line) && execute_uci_command(line)) {
+  while (next_command_line(line) && execute_uci_command(line)) {
   }
 }
 
@@ -248,6 +248,8 @@ void parse_go_limits(std::istream& is, const Position& pos, GoLimits& l) {
       target = &l.nodes;
     else if (token == "movetime")
       target = &l.moveTime;
+    else if (token == "mate")
+      target = &l.mate;
     else if (token == "searchmoves") {
       // Only legal moves go in, so the search never meets a move of another position.
       int n = 0;

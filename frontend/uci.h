@@ -16,7 +16,7 @@ struct GoLimits {
 
   bool infinite = false, ponder = false;
   int time[2] = { 0, 0 }, inc[2] = { 0, 0 };
-  int movesToGo = 0, depth = 0, nodes = 0, moveTime = 0;
+  int movesToGo = 0, depth = 0, nodes = 0, moveTime = 0, mate = 0;
   Move searchMoves[MaxSearchMoves] = { MOVE_NONE };  // ends with MOVE_NONE; empty: all
 };
 

@@ -196,6 +196,9 @@ public:
   int see(Square to) const;
   int see_sign(Move m) const;
   bool is_draw() const;
+  // Earlier occurrences of this position since the last irreversible move (the
+  // recorded game history included): 2 means a threefold repetition.
+  int repetitions() const;
   bool is_mate() const;
   bool has_mate_threat(Color c);
 

@@ -170,6 +170,17 @@ bool Position::is_draw() const {
   return false;
 }
 
+int Position::repetitions() const {
+  int n = 0;
+  int e = std::min(std::min(gamePly, st->rule50), st->pliesFromNull);
+  for (int i = 4; i <= e; i += 2) {
+    int ply = gamePly - i;
+    if (ply < MaxGameLength && history[ply] == st->key)
+      n++;
+  }
+  return n;
+}
+
 bool Position::is_mate() const {
   MoveStack moves[MAX_MOVES];
   return is_check() && generate_moves(*this, moves, false) == moves;

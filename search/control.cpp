@@ -20,7 +20,7 @@ int clamp_to_int(int64_t v) {
 }  // namespace
 
 void SearchControl::start(int now, bool infinite, bool ponder, int maxDepth, int maxNodes,
-                          int maxTime) {
+                          int maxTime, int maxMate) {
   AspirationFailLow = Quit = false;
   StopOnPonderhit = false;
   ExtraSearchTime = AbsoluteMaxSearchTime = MaxSearchTime = 0;
@@ -29,9 +29,10 @@ void SearchControl::start(int now, bool infinite, bool ponder, int maxDepth, int
   ExactMaxTime = maxTime;
   MaxDepth = maxDepth;
   MaxNodes = maxNodes;
+  MaxMate = maxMate;
   InfiniteSearch = infinite;
   PonderSearch = ponder;
-  UseTimeManagement = !ExactMaxTime && !MaxDepth && !MaxNodes && !InfiniteSearch;
+  UseTimeManagement = !ExactMaxTime && !MaxDepth && !MaxNodes && !MaxMate && !InfiniteSearch;
 }
 
 void SearchControl::set_time_budget(int myTime, int myIncrement, int movesToGo,
@@ -91,15 +92,18 @@ bool SearchControl::no_more_time(int t) const {
           int64_t(t) > int64_t(MaxSearchTime) + ExtraSearchTime);
 }
 
-// The first two iterations always finish: they are cheap and give a move.
+// Node limits and the clock's hard limit hold from the first node on, the root
+// moves' first scoring included; the planned time only ends iterations from the
+// third on, so a quick search always gets its first two.
 bool SearchControl::limits_reached(int t, int iteration, int64_t nodes) const {
-  return (iteration >= 3 && UseTimeManagement && no_more_time(t)) ||
+  return (UseTimeManagement && (t > AbsoluteMaxSearchTime || (iteration >= 3 && no_more_time(t)))) ||
          (ExactMaxTime && t >= ExactMaxTime) ||
-         (iteration >= 3 && MaxNodes && nodes >= int64_t(MaxNodes));
+         (MaxNodes && nodes >= int64_t(MaxNodes));
 }
 
 bool SearchControl::ponderhit_ends_search(int t, int iteration) const {
-  return iteration >= 3 && UseTimeManagement && (no_more_time(t) || StopOnPonderhit);
+  return UseTimeManagement &&
+         (t > AbsoluteMaxSearchTime || (iteration >= 3 && (no_more_time(t) || StopOnPonderhit)));
 }
 
 bool SearchControl::stop_after_iteration(const IterationResult& r) {
@@ -140,6 +144,11 @@ bool SearchControl::stop_after_iteration(const IterationResult& r) {
     }
   }
 
+  // A mate for the side to move within 2N - 1 plies is a mate in N moves.
+  if (MaxMate > 0 && !PonderSearch && ValueByIteration[it] >= value_mate_in(PLY_MAX) &&
+      int64_t(VALUE_MATE) - ValueByIteration[it] <= 2 * int64_t(MaxMate) - 1)
+    return true;
+
   return (MaxDepth && it >= MaxDepth) || it >= PLY_MAX;
 }
 
@@ -159,8 +168,14 @@ void SearchControl::poll() {
   int t = current_search_time();
   const int it = Shared.Iteration;
 
-  if (Bioskey()) {
-    switch (read_command(QuitOnEndOfInput)) {
+  // Every line waiting is read now: one poll interval per line would delay a
+  // "stop" behind a burst of other commands.
+  while (Bioskey()) {
+    InputCommand c = read_input_command();
+    // The end of input stays "waiting": without its quit meaning, stop looking.
+    if (c == CMD_END_OF_INPUT && !QuitOnEndOfInput)
+      break;
+    switch (c == CMD_END_OF_INPUT ? CMD_QUIT : c) {
       case CMD_QUIT:
         Shared.AbortSearch = true;
         PonderSearch = false;

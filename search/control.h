@@ -44,6 +44,8 @@ public:
   bool UseTimeManagement = false;  // no explicit limit: the time rules decide
   int ExactMaxTime = 0;
   int MaxNodes = 0, MaxDepth = 0;
+  // "go mate N": end once an iteration proves a mate in N moves or fewer.
+  int MaxMate = 0;
 
   // The time budget.
   int SearchStartTime = 0;
@@ -67,7 +69,8 @@ public:
   bool QuitOnEndOfInput = true;
 
   // Clears the flags and the budget and takes the limits of a new search.
-  void start(int now, bool infinite, bool ponder, int maxDepth, int maxNodes, int maxTime);
+  void start(int now, bool infinite, bool ponder, int maxDepth, int maxNodes, int maxTime,
+             int maxMate = 0);
 
   // Plans the time of a clock-managed search from the side to move's clock.
   void set_time_budget(int myTime, int myIncrement, int movesToGo, bool ponderOption);

@@ -60,9 +60,9 @@ public:
     int plies = v > 0 ? int(VALUE_MATE) - int(v) + 1 : -(int(VALUE_MATE) + int(v));
     return str("mate ").num(plies / 2);
   }
-  // Each move followed by one blank, at most PLY_MAX of them.
-  OutputLine& pv(const Move pv[]) {
-    for (int j = 0; j < PLY_MAX && pv[j] != MOVE_NONE; j++)
+  // Each move followed by one blank, at most maxLength (and PLY_MAX) of them.
+  OutputLine& pv(const Move pv[], int maxLength = PLY_MAX) {
+    for (int j = 0; j < PLY_MAX && j < maxLength && pv[j] != MOVE_NONE; j++)
       move(pv[j]).str(" ");
     return *this;
   }

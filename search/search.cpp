@@ -135,6 +135,7 @@ void init_node(SearchStack ss[], int ply, int threadID);
 void poll_while_waiting();
 void init_ss_array(SearchStack ss[]);
 void print_pv_info(const Position& pos, SearchStack ss[], Value alpha, Value beta, Value value);
+int printable_pv_length(const Position& root, const Move pv[]);
 void log_pretty_pv(const Position& pos, int time, int depth, int64_t nodes, Value value,
                    ValueType type, const Move pv[]);
 void log_best_and_ponder_moves(Position& pos, Move bestMove, Move ponderMove);
@@ -142,8 +143,9 @@ void log_best_and_ponder_moves(Position& pos, Move bestMove, Move ponderMove);
 // The steps of think.
 
 // Clears the flags, the budget and the counters, and takes the limits of "go".
-void reset_search_control(bool infinite, bool ponder, int maxDepth, int maxNodes, int maxTime) {
-  Control.start(get_system_time(), infinite, ponder, maxDepth, maxNodes, maxTime);
+void reset_search_control(bool infinite, bool ponder, int maxDepth, int maxNodes, int maxTime,
+                          int maxMate) {
+  Control.start(get_system_time(), infinite, ponder, maxDepth, maxNodes, maxTime, maxMate);
   Shared.AbortSearch = false;
   // Every search starts from its own state: no window width or iteration of an
   // earlier search carries over.
@@ -222,8 +224,8 @@ void set_quit_on_end_of_input(bool on) { Control.QuitOnEndOfInput = on; }
 
 bool think(const Position& pos, bool infinite, bool ponder, int side_to_move,
            const int time[], const int increment[], int movesToGo, int maxDepth,
-           int maxNodes, int maxTime, const Move searchMoves[]) {
-  reset_search_control(infinite, ponder, maxDepth, maxNodes, maxTime);
+           int maxNodes, int maxTime, const Move searchMoves[], int maxMate) {
+  reset_search_control(infinite, ponder, maxDepth, maxNodes, maxTime, maxMate);
 
   // A book move is played at once, without a search.
   if (Control.UseTimeManagement && get_option_value_bool(OptionOwnBook)) {
@@ -243,6 +245,9 @@ bool think(const Position& pos, bool infinite, bool ponder, int side_to_move,
 
   const int us = (side_to_move == BLACK ? BLACK : WHITE);
   const int myTime = time[us], myIncrement = increment[us];
+  // "go mate N" with a clock: the clock still rules the time.
+  if (maxMate && myTime > 0 && !infinite && !maxDepth && !maxNodes && !maxTime)
+    Control.UseTimeManagement = true;
   set_time_budget(myTime, myIncrement, movesToGo);
   set_poll_interval(myTime);
   start_log(pos, infinite, ponder, myTime, myIncrement, movesToGo);
@@ -299,9 +304,16 @@ void RootMoveList::init(Position& pos, const Move searchMoves[]) {
     init_ss_array(ss);
     RootMove& rm = moves[count];
     rm.move = cur->move;
-    pos.do_move(rm.move, st);
-    rm.score = -qsearch(pos, ss, -VALUE_INFINITE, VALUE_INFINITE, Depth(0), 1, 0);
-    pos.undo_move(rm.move);
+    // A limit can end the search during this scoring (a position full of
+    // captures can take millions of nodes): the moves left unscored sort last.
+    rm.score = -VALUE_INFINITE;
+    if (!Shared.AbortSearch) {
+      pos.do_move(rm.move, st);
+      Value v = -qsearch(pos, ss, -VALUE_INFINITE, VALUE_INFINITE, Depth(0), 1, 0);
+      pos.undo_move(rm.move);
+      if (!Shared.AbortSearch)
+        rm.score = v;
+    }
     rm.pv[0] = rm.move;
     rm.pv[1] = MOVE_NONE;
     rm.nodes = rm.cumulativeNodes = rm.ourBeta = rm.theirBeta = 0;
@@ -571,7 +583,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
                 .str(" time ").num(Control.current_search_time())
                 .str(" nodes ").num(int64_t(TM.nodes_searched()))
                 .str(" nps ").num(Control.nps())
-                .str(" pv ").pv(rml.get_move_pv(j))
+                .str(" pv ").pv(rml.get_move_pv(j), printable_pv_length(pos, rml.get_move_pv(j)))
                 .send();
           }
           alpha = rml.get_move_score(std::min(i, MultiPV - 1));
@@ -1218,7 +1230,7 @@ void print_pv_info(const Position& pos, SearchStack ss[], Value alpha, Value bet
     l.str(" lowerbound");
   else if (value <= alpha)
     l.str(" upperbound");
-  l.str(" time ").num(t).str(" nodes ").num(nodes).str(" nps ").num(Control.nps()).str(" pv ").pv(ss[0].pv);
+  l.str(" time ").num(t).str(" nodes ").num(nodes).str(" nps ").num(Control.nps()).str(" pv ").pv(ss[0].pv, printable_pv_length(pos, ss[0].pv));
   l.send();
 
   if (UseLogFile) {
@@ -1226,6 +1238,23 @@ void print_pv_info(const Position& pos, SearchStack ss[], Value alpha, Value bet
                                     : value <= alpha ? VALUE_TYPE_UPPER : VALUE_TYPE_EXACT);
     log_pretty_pv(pos, t, Shared.Iteration, nodes, value, type, ss[0].pv);
   }
+}
+
+// The printed variation ends at the first position the rules make a draw (a
+// threefold repetition, the game before the root counted, or the fifty-move
+// rule): an interface replaying it would find moves after the game is over. The
+// best move always stays; the search itself keeps the whole variation.
+int printable_pv_length(const Position& root, const Move pv[]) {
+  StateInfo st[PLY_MAX_PLUS_2];
+  Position p(root);
+  int n = 0;
+  while (n < PLY_MAX && pv[n] != MOVE_NONE) {
+    p.do_move(pv[n], st[n]);
+    n++;
+    if (p.repetitions() >= 2 || (p.rule_50_counter() >= 100 && !p.is_mate()))
+      break;
+  }
+  return n;
 }
 
 // The search log's algebraic lines come with the SAN module; until then these two

@@ -17,10 +17,11 @@ void init_search();
 void set_quit_on_end_of_input(bool on);
 
 // Runs one search for "go" (and the benchmark). time and increment are indexed by
-// colour, searchMoves ends with MOVE_NONE (empty: all moves). Returns false if
-// "quit" (or end of input) arrived while searching.
+// colour, searchMoves ends with MOVE_NONE (empty: all moves); maxMate (0: none)
+// ends the search once an iteration proves a mate in that many moves or fewer.
+// Returns false if "quit" (or end of input) arrived while searching.
 bool think(const Position& pos, bool infinite, bool ponder, int side_to_move,
            const int time[], const int increment[], int movesToGo, int maxDepth,
-           int maxNodes, int maxTime, const Move searchMoves[]);
+           int maxNodes, int maxTime, const Move searchMoves[], int maxMate = 0);
 
 #endif

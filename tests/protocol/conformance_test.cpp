@@ -3,10 +3,12 @@
 // arrive during a search, "go mate", and variations that stop at a draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "frontend/misc.h"
 #include "tests/protocol/harness.h"
 #include "tests/protocol/uci_board.h"
 #include "tests/test_support.h"
@@ -88,6 +90,293 @@ TEST_F(Conformance, HashIsReadyBeforeReadyokAndNeverKillsTheEngine) {
       EXPECT_EQ(e.wait_exit(), 0);
       EXPECT_EQ(e.error_output(), "");
     }
+  }
+}
+
+size_t count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
+  size_t n = 0;
+  for (const std::string& l : lines)
+    n += l.rfind(prefix, 0) == 0;
+  return n;
+}
+
+// Queens everywhere: the first scoring of the root moves alone ran into millions
+// of nodes, and the limits were only looked at from the third iteration on.
+const std::string ManyQueens = "2Q3rk/q1qqQ1br/n2Q2B1/2QQQ1q1/1b1Qqq2/1Q4qq/RB2q3/KR3Q2 w - - 0 1";
+
+TEST_F(Conformance, LimitsHoldFromTheFirstNode) {
+  struct Case {
+    const char* go;
+    long long maxNodes;  // the node count reported at the end may not pass this
+    int maxMs;           // nor the time this
+  };
+  const Case cases[] = {
+    { "go nodes 1000", 1000 + 1000, 60000 },  // one poll interval over at most
+    { "go nodes 1", 1 + 1, 60000 },
+    { "go wtime 1000 btime 1000", -1, 125 + SlackMs },
+    { "go wtime 150 btime 150 winc 0 binc 0", -1, 150 },  // must not lose on time
+    { "go wtime 2000 btime 2000 movestogo 1", -1, 1500 + SlackMs },
+    { "go movetime 50", -1, 50 + SlackMs },
+  };
+  for (const char* threads : { "1", "8" }) {
+    SCOPED_TRACE(std::string("Threads ") + threads);
+    Engine e;
+    start(e);
+    e.send(std::string("setoption name Threads value ") + threads);
+    e.send("position fen " + ManyQueens);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.go);
+      Clock::time_point t0 = Clock::now();
+      e.send(c.go);
+      std::vector<std::string> lines = until_bestmove(e, 60000);
+      int ms = ms_since(t0);
+      // Eight threads on a busy machine take longer to wind down; a clock is a
+      // clock all the same.
+      bool clockIsTheLimit = c.maxMs == 150;
+      EXPECT_LE(ms, c.maxMs + (std::string(threads) == "8" && !clockIsTheLimit ? 300 : 0));
+      ASSERT_GE(lines.size(), 2u);
+      const std::string& status = lines[lines.size() - 2];
+      EXPECT_EQ(status.rfind("info nodes ", 0), 0u) << status;
+      if (c.maxNodes >= 0) {
+        EXPECT_LE(field(status, "nodes"), c.maxNodes) << status;
+      }
+      uci_board::Board board(ManyQueens);
+      EXPECT_TRUE(board.legal(uci_board::words(lines.back())[1])) << lines.back();
+    }
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+  }
+}
+
+// Each poll reads every line waiting: a burst of other commands does not hold up
+// "isready", "stop" or "quit" by one poll interval per line.
+TEST_F(Conformance, BurstOfCommandsDoesNotDelayTheSearchCommands) {
+  std::string burst;
+  for (int i = 0; i < 200; i++)
+    burst += "setoption name MultiPV value " + std::to_string(1 + i % 3) + "\n";
+  for (const char* last : { "isready", "stop", "quit" }) {
+    SCOPED_TRACE(last);
+    Engine e;
+    start(e);
+    e.send("go infinite");
+    e.collect_for(200);
+    Clock::time_point t0 = Clock::now();
+    e.send_raw(burst + last + "\n");
+    bool answered = std::string(last) == "isready"
+                        ? e.wait_for(harness::equals("readyok"), 5000).has_value()
+                        : e.wait_for(harness::starts_with("bestmove"), 5000).has_value();
+    EXPECT_TRUE(answered);
+    EXPECT_LE(ms_since(t0), 1000);
+    if (std::string(last) != "quit") {
+      e.send("quit");
+      if (std::string(last) == "isready") {
+        EXPECT_TRUE(e.wait_for(harness::starts_with("bestmove"), 5000));
+      }
+    }
+    EXPECT_EQ(e.wait_exit(), 0);
+  }
+}
+
+// Other commands that arrive during a search are carried out, in order, after
+// its "bestmove"; a huge backlog keeps its newest lines and says so once.
+TEST_F(Conformance, CommandsDuringASearchRunAfterItsBestmove) {
+  Engine e;
+  start(e);
+  e.send("go depth 30");
+  e.send("position startpos moves e2e4");
+  e.send("setoption name MultiPV value 2");
+  e.send("d");
+  e.send("eval");
+  e.send("stop");
+  std::vector<std::string> lines = until_bestmove(e);
+  EXPECT_EQ(count_prefix(lines, "Fen is:"), 0u) << "ran before the search ended";
+  bool ok = false;
+  std::vector<std::string> after = e.sync(&ok);
+  ASSERT_TRUE(ok);
+  std::vector<std::string> fens, evals;
+  for (const std::string& l : after) {
+    if (l.rfind("Fen is: ", 0) == 0)
+      fens.push_back(l);
+    if (l.rfind("Full eval: ", 0) == 0)
+      evals.push_back(l);
+  }
+  EXPECT_EQ(fens, std::vector<std::string>{ "Fen is: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -" })
+      << harness::join(after);
+  EXPECT_EQ(evals.size(), 1u) << harness::join(after);
+  // The option set during the search holds for the next one.
+  e.send("go depth 3");
+  lines = until_bestmove(e);
+  EXPECT_GT(count_prefix(lines, "info multipv 2 "), 0u) << harness::join(lines);
+
+  // A backlog past its bound: the oldest lines go, with one line saying so.
+  e.send("go infinite");
+  std::string flood;
+  const int n = int(MaxKeptLines) + 1000;
+  for (int i = 0; i < n; i++)
+    flood += "u" + std::to_string(i) + "\n";
+  e.send_raw(flood);
+  std::vector<std::string> during = e.sync(&ok, 10000);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(count_prefix(during, "info string "), 1u) << harness::join(during);
+  EXPECT_EQ(count_prefix(during, "Unknown command"), 0u);
+  e.send("stop");
+  until_bestmove(e);
+  after = e.sync(&ok, 10000);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(after.size(), MaxKeptLines);
+  EXPECT_EQ(after.front(), "Unknown command: u" + std::to_string(n - int(MaxKeptLines)));
+  EXPECT_EQ(after.back(), "Unknown command: u" + std::to_string(n - 1));
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// "go mate N" ends once an iteration proves a mate in N moves or fewer; without
+// one it goes on like a search without limits, and other limits still hold.
+TEST_F(Conformance, GoMate) {
+  const std::string mateInTwo = "k7/8/2K5/8/8/8/8/7R w - - 0 1";
+  Engine e;
+  start(e);
+  e.send("position fen " + mateInTwo);
+  for (const char* go : { "go mate 2", "go mate 5" }) {
+    SCOPED_TRACE(go);
+    e.send(go);
+    std::vector<std::string> lines = until_bestmove(e, 10000);
+    EXPECT_EQ(lines.back(), "bestmove c6b6 ponder a8b8");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "info depth 100"), 0);
+    bool proved = false;
+    for (const std::string& l : lines)
+      proved |= l.find(" score mate 2 ") != std::string::npos;
+    EXPECT_TRUE(proved) << harness::join(lines);
+  }
+  // No mate in one here: the search runs all its iterations.
+  e.send("go mate 1");
+  std::vector<std::string> lines = until_bestmove(e, 30000);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "info depth 100"), 1);
+  EXPECT_EQ(lines.back(), "bestmove c6b6 ponder a8b8");
+
+  // Without any mate it waits for "stop" (or its other limits).
+  e.send("position startpos");
+  e.send("go mate 3");
+  lines = e.collect_for(300);
+  EXPECT_EQ(count_prefix(lines, "bestmove"), 0u);
+  e.send("stop");
+  until_bestmove(e);
+  e.send("go mate 3 nodes 5000");
+  lines = until_bestmove(e);
+  EXPECT_LE(field(lines[lines.size() - 2], "nodes"), 5000 + 5000);
+  Clock::time_point t0 = Clock::now();
+  e.send("go mate 3 wtime 1000 btime 1000");
+  until_bestmove(e);
+  EXPECT_LE(ms_since(t0), 125 + SlackMs);
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// Replays every printed variation on the game (its moves since the start
+// position or FEN) and finds the first move played after the game was already
+// drawn by threefold repetition or the fifty-move rule.
+std::string move_after_draw(const std::string& fen, const std::vector<std::string>& game,
+                            const std::string& infoLine) {
+  uci_board::Board board(fen);
+  for (const std::string& m : game)
+    if (!board.play(m))
+      return "bad game move " + m;
+  std::vector<std::string> pv = uci_board::pv_of(infoLine);
+  for (size_t i = 0; i < pv.size(); i++) {
+    if (board.drawn())
+      return pv[i];
+    if (!board.play(pv[i]))
+      return "illegal " + pv[i];
+  }
+  return "";
+}
+
+// A game of 99 reversible plies from fen without a threefold repetition: the
+// next move, whatever it is, ends the game by the fifty-move rule.
+std::vector<std::string> ninety_nine_quiet_plies(const std::string& fen) {
+  uci_board::Board board(fen);
+  std::vector<std::string> game;
+  std::vector<Key> seen = { board.position().get_key() };
+  auto times_seen = [&](Key k) { return size_t(std::count(seen.begin(), seen.end(), k)); };
+  while (game.size() < 99) {
+    // The quiet move to the position seen least often (at most once before).
+    std::string best;
+    size_t bestCount = 2;
+    for (const std::string& m : board.legal_moves()) {
+      Move mv = board.find(m);
+      if (board.position().move_is_capture(mv) ||
+          board.position().type_of_piece_on(move_from(mv)) == PAWN)
+        continue;
+      uci_board::Board next(board);
+      next.play(m);
+      size_t n = times_seen(next.position().get_key());
+      if (n < bestCount) {
+        best = m;
+        bestCount = n;
+      }
+    }
+    if (best.empty())
+      break;
+    board.play(best);
+    seen.push_back(board.position().get_key());
+    game.push_back(best);
+  }
+  return game;
+}
+
+// Variations end where the rules end the game, counting the game before the
+// search; the best move always stays. The table still knows how the game would
+// go on (an earlier search met those positions before they became drawn), which
+// is where the printed line used to find moves past the end.
+TEST_F(Conformance, PrintedVariationEndsAtTheFirstDraw) {
+  const std::string queenless = "rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  const std::string rook = "8/8/4k3/8/8/3K4/8/7r w - - 0 1";
+  std::vector<std::string> quiet = ninety_nine_quiet_plies(rook);
+  ASSERT_EQ(quiet.size(), 99u);
+  uci_board::Board last(rook);
+  std::string quietMoves;
+  for (const std::string& m : quiet) {
+    last.play(m);
+    quietMoves += (quietMoves.empty() ? "" : " ") + m;
+  }
+  struct Case {
+    std::string before;  // a search that fills the table first
+    std::string fen, moves;
+    int multiPV;
+  };
+  const Case cases[] = {
+    // Black, a queen down, repeats the start position a third time.
+    { queenless, queenless, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1", 1 },
+    { queenless, queenless, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1", 3 },
+    // Black, a rook up, cannot help making the hundredth reversible ply.
+    { last.position().to_fen(), rook, quietMoves, 1 },
+    { "", StartPosition, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6", 1 },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen + " moves " + c.moves.substr(0, 60) + " multipv " + std::to_string(c.multiPV));
+    Engine e;
+    start(e);
+    e.send("setoption name MultiPV value " + std::to_string(c.multiPV));
+    if (!c.before.empty()) {
+      e.send("position fen " + c.before);
+      e.send("go depth 8");
+      until_bestmove(e);
+    }
+    e.send("position fen " + c.fen + " moves " + c.moves);
+    e.send("go depth 9");
+    std::vector<std::string> lines = until_bestmove(e);
+    std::vector<std::string> game = uci_board::words(c.moves);
+    int variations = 0;
+    for (const std::string& l : lines) {
+      if (l.find(" pv ") == std::string::npos)
+        continue;
+      variations++;
+      EXPECT_FALSE(uci_board::pv_of(l).empty()) << l;
+      EXPECT_EQ(move_after_draw(c.fen, game, l), "") << l;
+    }
+    EXPECT_GT(variations, 0);
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
   }
 }
 

@@ -90,10 +90,10 @@ public:
   bool drawn() const {
     if (pos_.rule_50_counter() >= 100)
       return true;
-    int n = 0;
+    int n = 0;  // the current position counted
     for (Key k : history_)
       n += k == pos_.get_key();
-    return n >= 2;
+    return n >= 3;
   }
   const Position& position() const { return pos_; }
   std::vector<std::string> legal_moves() const {

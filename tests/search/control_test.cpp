@@ -66,7 +66,9 @@ TEST(SearchControlTest, StartManagesTimeOnlyWithoutLimits) {
   }
 }
 
-// The poll: the first two iterations only end on a fixed move time.
+// The poll: a move time, a node limit and the clock's hard limit end any
+// iteration (the root moves' first scoring is iteration 1); the planned time
+// only ends iterations from the third on.
 TEST(SearchControlTest, PollLimits) {
   struct {
     bool managed;
@@ -78,10 +80,15 @@ TEST(SearchControlTest, PollLimits) {
   } cases[] = {
     { false, 1000, 0, false, false, 1000, 2, 0, true },   // move time reached, even in iteration 2
     { false, 1000, 0, false, false, 999, 5, 0, false },
-    { false, 0, 5000, false, false, 0, 2, 9000, false },  // node limit not before iteration 3
+    { false, 0, 5000, false, false, 0, 2, 9000, true },   // node limit from the first node on
+    { false, 0, 5000, false, false, 0, 1, 5000, true },
+    { false, 0, 5000, false, false, 0, 1, 4999, false },
     { false, 0, 5000, false, false, 0, 3, 5000, true },
     { false, 0, 5000, false, false, 0, 3, 4999, false },
-    { true, 0, 0, false, false, 2001, 2, 0, false },      // hard limit not before iteration 3
+    { true, 0, 0, false, false, 2001, 2, 0, true },       // hard limit from the first node on
+    { true, 0, 0, false, false, 2001, 1, 0, true },
+    { true, 0, 0, false, false, 2000, 1, 0, false },
+    { true, 0, 0, true, false, 1001, 2, 0, false },       // the plan ends no early iteration
     { true, 0, 0, false, false, 2001, 3, 0, true },
     { true, 0, 0, false, false, 2000, 3, 0, false },
     { true, 0, 0, true, false, 1001, 3, 0, true },        // plan spent on the first root move
@@ -110,7 +117,9 @@ TEST(SearchControlTest, PonderhitEndsSearchOnlyWhenTimeIsOverOrStopWasWanted) {
   sc.AbsoluteMaxSearchTime = 2000;
   EXPECT_FALSE(sc.ponderhit_ends_search(500, 5));
   EXPECT_TRUE(sc.ponderhit_ends_search(2001, 5));
-  EXPECT_FALSE(sc.ponderhit_ends_search(2001, 2));
+  EXPECT_TRUE(sc.ponderhit_ends_search(2001, 2));   // the hard limit holds from the start
+  EXPECT_FALSE(sc.ponderhit_ends_search(2000, 2));
+  EXPECT_FALSE(sc.ponderhit_ends_search(1500, 2));
   sc.StopOnPonderhit = true;
   EXPECT_TRUE(sc.ponderhit_ends_search(0, 3));
   EXPECT_FALSE(sc.ponderhit_ends_search(0, 2));
