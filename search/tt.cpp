@@ -72,8 +72,9 @@ void TranspositionTable::allocate(uint64_t clusters) {
 void TranspositionTable::clear() {
   if (!entries || pristine.load(std::memory_order_relaxed))
     return;
-  // Fresh zero pages instead of writing the old ones: memory the next search
-  // does not reach is never touched. The memory just freed serves again.
+  // Fresh zero pages instead of a pass of writes (which took seconds over a big
+  // table, all of it brought into memory): the memory just freed serves again,
+  // and the next search only touches the pages it uses.
   allocate(size);
 }
 

@@ -49,7 +49,15 @@ inline std::vector<std::string> pv_of(const std::string& line) {
 class Board {
 public:
   explicit Board(const std::string& fen = StartPosition) : pos_(fen) { history_.push_back(pos_.get_key()); }
-  Board(const Board& b) : pos_(b.pos_.to_fen()), history_(b.history_) {}
+  // A copy of a position owns its current record, so the other board's undo
+  // records are not needed.
+  Board(const Board& b) : pos_(b.pos_), history_(b.history_) {}
+  Board& operator=(const Board& b) {
+    pos_ = b.pos_;
+    states_.clear();
+    history_ = b.history_;
+    return *this;
+  }
 
   // The legal move with this text, in either castling form (king two squares or
   // king takes rook), or MOVE_NONE.
