@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/application.h"
 #include "position/position.h"
 #include "tests/protocol/harness.h"
 #include "tests/protocol/uci_board.h"
+#include "tests/test_support.h"
 
 using harness::Engine;
 
@@ -354,7 +354,7 @@ private:
 
 class ProtocolFuzz : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { Application::initialize(); }
+  static void SetUpTestSuite() { test_support::start_engine(); }
 };
 
 TEST_F(ProtocolFuzz, RandomSessions) {
