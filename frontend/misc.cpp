@@ -201,6 +201,8 @@ void keep_line(const std::string& line) {
 
 } // namespace
 
+bool input_ended() { return InputEnded; }
+
 bool next_command_line(std::string& line) {
   if (Kept.empty()) {
     KeptOverflowReported = false;

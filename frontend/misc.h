@@ -39,6 +39,9 @@ enum InputCommand { CMD_OTHER, CMD_QUIT, CMD_STOP, CMD_PONDERHIT, CMD_ISREADY, C
 // the command loop to carry out after the search (see next_command_line).
 InputCommand read_input_command();
 
+// True once the end of standard input has been read.
+bool input_ended();
+
 // The command loop's next line: the oldest line kept during a search if there is
 // one, else the next line of standard input. False at end of input.
 bool next_command_line(std::string& line);

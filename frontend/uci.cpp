@@ -128,8 +128,12 @@ bool read_number(std::istream& is, int& n) {
 bool go(std::istringstream& uip) {
   GoLimits l;
   parse_go_limits(uip, RootPosition, l);
-  return think(RootPosition, l.infinite, l.ponder, RootPosition.side_to_move(), l.time, l.inc,
-               l.movesToGo, l.depth, l.nodes, l.moveTime, l.searchMoves, l.mate);
+  bool more = think(RootPosition, l.infinite, l.ponder, RootPosition.side_to_move(), l.time, l.inc,
+                    l.movesToGo, l.depth, l.nodes, l.moveTime, l.searchMoves, l.mate);
+  // "quit" ends the engine at once; the end of input only ends the search, and
+  // the commands sent before it still run (a search among them ends at once)
+  // before the loop meets the end itself.
+  return more || input_ended();
 }
 
 // "perft <depth>": leaf count of the root position, with time and speed.

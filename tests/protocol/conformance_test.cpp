@@ -232,6 +232,24 @@ TEST_F(Conformance, CommandsDuringASearchRunAfterItsBestmove) {
   EXPECT_EQ(e.wait_exit(), 0);
 }
 
+// A script that pipes its commands: the end of input stops the search like
+// "quit", but the commands sent before it still run, each search among them
+// ending at once; an explicit "quit" ends everything at once.
+TEST_F(Conformance, EndOfInputStillRunsTheCommandsBeforeIt) {
+  harness::RunResult r = harness::run({}, "go depth 30\neval\nposition startpos moves e2e4\ngo depth 30\nd\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(count_prefix(r.output, "bestmove "), 2u) << harness::join(r.output);
+  EXPECT_EQ(count_prefix(r.output, "Full eval: "), 1u) << harness::join(r.output);
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(),
+                       "Fen is: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -"), 1)
+      << harness::join(r.output);
+
+  r = harness::run({}, "go depth 30\neval\nquit\nd\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(count_prefix(r.output, "bestmove "), 1u) << harness::join(r.output);
+  EXPECT_EQ(count_prefix(r.output, "Full eval: "), 0u) << harness::join(r.output);
+}
+
 // "go mate N" ends once an iteration proves a mate in N moves or fewer; without
 // one it goes on like a search without limits, and other limits still hold.
 TEST_F(Conformance, GoMate) {
