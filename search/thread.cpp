@@ -1,6 +1,7 @@
 #include "search/thread.h"
 
 #include <cassert>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <system_error>
@@ -12,12 +13,29 @@ ThreadsManager TM;
 
 namespace {
 
-// One step of a busy wait: lets a searching thread have the core when there are
-// more threads than free cores, without putting the waiter to sleep.
+// One step of the start-up and shutdown waits.
 inline void spin_pause() { std::this_thread::yield(); }
 
-// About a millisecond of waiting between two polls of a waiting main thread.
-const int WaitSpinsBetweenPolls = 1000;
+// An idle thread during a search first spins, ready at once; after this many
+// fruitless looks it naps briefly between looks, so that on a machine with fewer
+// free cores than threads the searching threads keep the cores. A split point's
+// work lasts far longer than a nap.
+const int SpinsBeforeNapping = 2000;
+const std::chrono::microseconds IdleNap(50);
+
+inline void idle_pause(int& fruitless) {
+  if (++fruitless < SpinsBeforeNapping) {
+#if defined(__i386__) || defined(__x86_64__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+  } else
+    std::this_thread::sleep_for(IdleNap);
+}
+
+// How often a main thread waiting at its split point polls.
+const std::chrono::milliseconds WaitPollInterval(1);
 
 }  // namespace
 
@@ -164,7 +182,8 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
   assert(threadID >= 0 && threadID < MAX_THREADS);
 
   Thread& self = threads[threadID];
-  int spins = 0;
+  int fruitless = 0;
+  std::chrono::steady_clock::time_point lastPoll = std::chrono::steady_clock::now();
 
   for (;;) {
     if (AllThreadsShouldExit && !waitSp) {
@@ -197,6 +216,7 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
       else
         sp_search(sp, threadID);
       self.state = THREAD_AVAILABLE;
+      fruitless = 0;
     }
 
     // The last thread has left the master's split point: back to the node. A
@@ -208,12 +228,15 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
     }
 
     // Its helpers may search a long while: the main thread keeps polling meanwhile.
-    if (threadID == 0 && waitSp && waitPoll && ++spins >= WaitSpinsBetweenPolls) {
-      spins = 0;
-      waitPoll();
+    if (threadID == 0 && waitSp && waitPoll) {
+      std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+      if (now - lastPoll >= WaitPollInterval) {
+        lastPoll = now;
+        waitPoll();
+      }
     }
 
-    spin_pause();
+    idle_pause(fruitless);
   }
 }
 
