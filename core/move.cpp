@@ -6,23 +6,41 @@
 
 bool Chess960 = false;
 
-std::string move_to_string(Move m) {
-  if (m == MOVE_NONE)
-    return "(none)";
-  if (m == MOVE_NULL)
-    return "0000";
-
-  // The GUI speaks king-two-squares castling in ordinary chess.
-  if (!Chess960 && move_is_castle(m)) {
-    if (move_to(m) > move_from(m))
-      return move_from(m) == SQ_E1 ? "e1g1" : "e8g8";
-    return move_from(m) == SQ_E1 ? "e1c1" : "e8c8";
+int move_to_chars(Move m, char out[MoveTextSize]) {
+  const char* fixed = m == MOVE_NONE ? "(none)" : m == MOVE_NULL ? "0000" : nullptr;
+  if (fixed) {
+    int n = 0;
+    while ((out[n] = fixed[n]) != '\0')
+      n++;
+    return n;
   }
 
-  std::string str = square_to_string(move_from(m)) + square_to_string(move_to(m));
+  Square from = move_from(m), to = move_to(m);
+  // The interface speaks king-two-squares castling in ordinary chess; a king that
+  // does not start on the e-file (or a rook not in its corner) cannot be written so
+  // without reading back as a different move.
+  if (!Chess960 && move_is_castle(m) && square_file(from) == FILE_E &&
+      square_rank(to) == square_rank(from)) {
+    File rookFile = square_file(to);
+    if (rookFile == FILE_H || rookFile == FILE_A)
+      to = make_square(rookFile == FILE_H ? FILE_G : FILE_C, square_rank(from));
+  }
+
+  int n = 0;
+  out[n++] = file_to_char(square_file(from));
+  out[n++] = rank_to_char(square_rank(from));
+  out[n++] = file_to_char(square_file(to));
+  out[n++] = rank_to_char(square_rank(to));
   if (move_is_promotion(m))
-    str += piece_type_to_char(move_promotion_piece(m), false);
-  return str;
+    out[n++] = piece_type_to_char(move_promotion_piece(m), false);
+  out[n] = '\0';
+  return n;
+}
+
+std::string move_to_string(Move m) {
+  char text[MoveTextSize];
+  int n = move_to_chars(m, text);
+  return std::string(text, size_t(n));
 }
 
 std::ostream& operator<<(std::ostream& os, Move m) { return os << move_to_string(m); }

@@ -33,6 +33,15 @@ inline Move make_castle_move(Square kingSq, Square rookSq) {
 
 inline bool move_is_ok(Move) { return true; }
 
+// Room for the longest move text ("(none)") and its terminator.
+const int MoveTextSize = 8;
+
+// Writes the coordinate text of m and a terminator into out, returns its length;
+// allocates nothing, so the search's protocol lines use it too. With Chess960 off,
+// castling from the e-file with the corner rook reads as the king's two-square step
+// ("e1g1"); any other castling reads as king takes rook ("b1a1"), which is what
+// move_from_string takes back for such a set-up.
+int move_to_chars(Move m, char out[MoveTextSize]);
 std::string move_to_string(Move m);
 std::ostream& operator<<(std::ostream& os, Move m);
 

@@ -10,6 +10,7 @@
 
 #include "core/mersenne.h"
 #include "frontend/ucioption.h"
+#include "movegen/san.h"
 
 Key Position::zobrist[2][8][64];
 Key Position::zobEp[64];
@@ -422,8 +423,9 @@ void Position::print(Move m) const {
   std::cout << std::endl;
   if (m != MOVE_NONE) {
     std::string dd = color_of_piece_on(move_from(m)) == BLACK ? ".." : "";
-    // Coordinate form until SAN output is available.
-    std::cout << "Move is: " << dd << move_to_string(m) << std::endl;
+    // The notation plays the move to find its check mark: on a copy, as print is const.
+    Position p(*this);
+    std::cout << "Move is: " << dd << move_to_san(p, m) << std::endl;
   }
 
   static const char Letters[] = " PNBRQK  PNBRQK .";

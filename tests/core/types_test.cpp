@@ -41,6 +41,34 @@ TEST(MoveText, SpecialMovesPrint) {
   EXPECT_EQ(move_to_string(make_castle_move(SQ_E8, SQ_A8)), "e8a8");
 }
 
+// Without Chess960 the text of a castling move must read back as the same move on
+// the board it was played on, whatever squares king and rook start from.
+TEST(MoveText, CastlingTextReadsBackAsTheSameMove) {
+  Chess960Guard g(false);
+  struct Case { Square king, rook; const char* text; } cases[] = {
+    {SQ_E1, SQ_H1, "e1g1"}, {SQ_E1, SQ_A1, "e1c1"},
+    {SQ_E8, SQ_H8, "e8g8"}, {SQ_E8, SQ_A8, "e8c8"},
+    // Any other set-up is written as king takes rook.
+    {SQ_G1, SQ_H1, "g1h1"}, {SQ_B1, SQ_A1, "b1a1"}, {SQ_C1, SQ_A1, "c1a1"},
+    {SQ_B1, SQ_H1, "b1h1"}, {SQ_F1, SQ_B1, "f1b1"}, {SQ_E1, SQ_B1, "e1b1"},
+    {SQ_E1, SQ_G1, "e1g1"}, {SQ_G8, SQ_H8, "g8h8"}, {SQ_D8, SQ_A8, "d8a8"},
+  };
+  for (const Case& c : cases) {
+    MiniBoard b;
+    b.side = square_rank(c.king) == RANK_1 ? WHITE : BLACK;
+    b.board[c.king] = piece_of_color_and_type(b.side, KING);
+    b.board[c.rook] = piece_of_color_and_type(b.side, ROOK);
+    b.board[b.side == WHITE ? SQ_E8 : SQ_E1] = piece_of_color_and_type(opposite_color(b.side), KING);
+    Move m = make_castle_move(c.king, c.rook);
+
+    char text[MoveTextSize];
+    EXPECT_EQ(int(std::string(c.text).size()), move_to_chars(m, text)) << c.text;
+    EXPECT_EQ(std::string(c.text), text);
+    EXPECT_EQ(c.text, move_to_string(m));
+    EXPECT_EQ(m, move_from_string(b, move_to_string(m))) << c.text;
+  }
+}
+
 TEST(MoveText, EncodingFields) {
   Move m = make_promotion_move(SQ_B7, SQ_A8, QUEEN);
   EXPECT_EQ(move_from(m), SQ_B7);

@@ -331,7 +331,7 @@ TEST(Print, BoardFenAndKey) {
   std::string out = ::testing::internal::GetCapturedStdout();
 
   const std::string sep = "+---+---+---+---+---+---+---+---+\n";
-  std::string expected = "\nMove is: h1h8\n";
+  std::string expected = "\nMove is: Rh8+\n";
   expected += sep + "| . |   | . |   |=K=|   | . |   |\n";
   for (int r = 7; r >= 2; r--)
     expected += sep + (r % 2 ? "|   | . |   | . |   | . |   | . |\n" : "| . |   | . |   | . |   | . |   |\n");
@@ -339,6 +339,27 @@ TEST(Print, BoardFenAndKey) {
   expected += sep + "Fen is: 4k3/8/8/8/8/8/8/4K2R w K -\n";
   expected += "Key is: " + std::to_string(pos.get_key()) + "\n";
   EXPECT_EQ(expected, out);
+}
+
+// The move line names the move in algebraic notation, two dots for a black move,
+// and leaves the printed position as it was.
+TEST(Print, MoveLineInAlgebraicNotation) {
+  const struct { const char* fen; Move move; const char* line; } cases[] = {
+    {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq g3 0 2",
+     make_move(SQ_D8, SQ_H4), "Move is: ..Qh4#"},
+    {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", make_castle_move(SQ_E8, SQ_A8), "Move is: ..O-O-O"},
+    {"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", make_move(SQ_B1, SQ_D2), "Move is: Nbd2"},
+  };
+  for (const auto& c : cases) {
+    Position pos;
+    ASSERT_TRUE(set_up(pos, c.fen));
+    std::string fen = pos.to_fen();
+    ::testing::internal::CaptureStdout();
+    pos.print(c.move);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0u, out.find(std::string("\n") + c.line + "\n+---")) << out;
+    EXPECT_NE(std::string::npos, out.find("Fen is: " + fen + "\n")) << out;
+  }
 }
 
 TEST(Copy, CopiesOwnTheirState) {
