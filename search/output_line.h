@@ -31,26 +31,10 @@ public:
       buf[n++] = tmp[--k];
     return *this;
   }
+  // The same text as move_to_string, without building a string.
   OutputLine& move(Move m) {
-    char s[8];
-    int k = 0;
-    if (m == MOVE_NONE)
-      return str("(none)");
-    if (m == MOVE_NULL)
-      return str("0000");
-    Square from = move_from(m), to = move_to(m);
-    // The interface speaks king-two-squares castling in ordinary chess.
-    if (!Chess960 && move_is_castle(m)) {
-      Rank r = square_rank(from);
-      to = make_square(to > from ? FILE_G : FILE_C, r);
-    }
-    s[k++] = file_to_char(square_file(from));
-    s[k++] = rank_to_char(square_rank(from));
-    s[k++] = file_to_char(square_file(to));
-    s[k++] = rank_to_char(square_rank(to));
-    if (move_is_promotion(m))
-      s[k++] = piece_type_to_char(move_promotion_piece(m), false);
-    s[k] = '\0';
+    char s[MoveTextSize];
+    move_to_chars(m, s);
     return str(s);
   }
   // "cp " and centipawns, or "mate " and moves (negative when mated).

@@ -12,6 +12,7 @@
 #include "frontend/misc.h"
 #include "frontend/ucioption.h"
 #include "movegen/movegen.h"
+#include "movegen/san.h"
 #include "position/position.h"
 #include "search/control.h"
 #include "search/history.h"
@@ -1257,11 +1258,33 @@ int printable_pv_length(const Position& root, const Move pv[]) {
   return n;
 }
 
-// The search log's algebraic lines come with the SAN module; until then these two
-// write nothing and the log holds the other lines only.
-void log_pretty_pv(const Position&, int, int, int64_t, Value, ValueType, const Move[]) {}
+// The log shows the variation as far as the protocol line printed it. A log that
+// could not be opened or written skips the notation work; its stream stays failed
+// and the writes are dropped, so the search never notices.
+void log_pretty_pv(const Position& pos, int time, int depth, int64_t nodes, Value value,
+                   ValueType type, const Move pv[]) {
+  if (!LogFile)
+    return;
+  Move shown[PLY_MAX_PLUS_2];
+  int n = printable_pv_length(pos, pv);
+  std::copy(pv, pv + n, shown);
+  shown[n] = MOVE_NONE;
+  LogFile << pretty_pv(pos, time, depth, uint64_t(nodes), value, type, shown) << std::endl;
+}
 
-void log_best_and_ponder_moves(Position&, Move, Move) {}
+// The ponder move is written as it stands after the best move.
+void log_best_and_ponder_moves(Position& pos, Move bestMove, Move ponderMove) {
+  if (!LogFile)
+    return;
+  LogFile << "\nBest move: " << move_to_san(pos, bestMove);
+  StateInfo st;
+  bool played = bestMove != MOVE_NONE && move_is_legal(pos, bestMove);
+  if (played)
+    pos.do_move(bestMove, st);
+  LogFile << "\nPonder move: " << move_to_san(pos, ponderMove);
+  if (played)
+    pos.undo_move(bestMove);
+}
 
 }  // namespace
 

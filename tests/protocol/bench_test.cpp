@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "frontend/application.h"
 #include "tests/protocol/harness.h"
+#include "tests/protocol/search_log.h"
 
 namespace {
 
@@ -229,6 +231,31 @@ TEST_F(BenchTest, QuitDuringSearchSkipsTheRest) {
   for (const std::string& l : r.output)
     bestmoves += l.rfind("bestmove ", 0) == 0;
   EXPECT_LE(bestmoves, 1);
+}
+
+// Every benchmark search appends its block to bench.txt in the working directory.
+TEST_F(BenchTest, SearchLogOfEveryPosition) {
+  Application::initialize();  // the log is read back with the engine's own board
+  std::vector<search_log::Reported> searches;
+  for (int run = 0; run < 2; run++) {
+    harness::RunResult r = bench({"16", "1", "3", "default", "depth"});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    std::vector<search_log::Reported> s = search_log::reported_searches(r.output);
+    EXPECT_EQ(16u, s.size());
+    searches.insert(searches.end(), s.begin(), s.end());
+  }
+  std::vector<std::string> log = search_log::read_lines(dir_ + "/bench.txt");
+  search_log::check_log(log, searches);
+
+  std::vector<std::string> headers;
+  for (const std::string& l : log)
+    if (l.rfind("Searching: ", 0) == 0)
+      headers.push_back(l);
+  ASSERT_EQ(32u, headers.size());
+  EXPECT_EQ("Searching: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", headers[0]);
+  // The fifteenth position has no castling field.
+  EXPECT_EQ("Searching: 4k2r/1pb2ppp/1p2p3/1R1p4/3P4/2r1PN2/P4PPP/1R4K1 b - -", headers[14]);
+  EXPECT_EQ(headers[0], headers[16]);
 }
 
 }  // namespace
