@@ -148,8 +148,9 @@ inline void check_log(const std::vector<std::string>& log, const std::vector<Rep
     ASSERT_LT(i + 1, log.size());
     ASSERT_EQ(0u, log[i].rfind("Searching: ", 0)) << log[i];
     std::string fen = log[i].substr(11);
-    if (!fens.empty())
+    if (!fens.empty()) {
       EXPECT_EQ(fens[s], fen);
+    }
     EXPECT_TRUE(std::regex_match(log[i + 1], header2)) << log[i + 1];
     i += 2;
 
