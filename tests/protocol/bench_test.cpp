@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "frontend/application.h"
 #include "tests/protocol/harness.h"
 #include "tests/protocol/search_log.h"
 
@@ -235,7 +234,7 @@ TEST_F(BenchTest, QuitDuringSearchSkipsTheRest) {
 
 // Every benchmark search appends its block to bench.txt in the working directory.
 TEST_F(BenchTest, SearchLogOfEveryPosition) {
-  Application::initialize();  // the log is read back with the engine's own board
+  test_support::start_engine();  // the log is read back with the engine's own board
   std::vector<search_log::Reported> searches;
   for (int run = 0; run < 2; run++) {
     harness::RunResult r = bench({"16", "1", "3", "default", "depth"});

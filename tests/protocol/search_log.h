@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "movegen/movegen.h"
 #include "movegen/san.h"
 #include "position/position.h"
+#include "tests/test_support.h"
 
 namespace search_log {
 
@@ -118,14 +118,7 @@ class Board {
 public:
   explicit Board(const std::string& fen) : pos(fen) {}
   // The engine's move for text, MOVE_NONE if no legal move reads so.
-  Move find(const std::string& text) const {
-    MoveStack list[MAX_MOVES];
-    MoveStack* last = generate_moves(pos, list);
-    for (MoveStack* m = list; m != last; m++)
-      if (move_to_string(m->move) == text)
-        return m->move;
-    return MOVE_NONE;
-  }
+  Move find(const std::string& text) const { return test_support::find_move(pos, text); }
   void play(Move m) {
     states.emplace_back();
     pos.do_move(m, states.back());

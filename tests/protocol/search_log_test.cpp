@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "frontend/application.h"
 #include "tests/protocol/harness.h"
 #include "tests/protocol/search_log.h"
 
@@ -20,7 +19,7 @@ namespace {
 
 class SearchLog : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { Application::initialize(); }
+  static void SetUpTestSuite() { test_support::start_engine(); }
   void SetUp() override {
     char tmpl[] = "/tmp/varnic-log-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
