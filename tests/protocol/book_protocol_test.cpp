@@ -5,11 +5,13 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/book.h"
@@ -182,7 +184,13 @@ TEST_F(BookProtocol, BookFileTroubleNeverEndsTheGame) {
     bool ok = false;
     engine_.sync(&ok);
     ASSERT_TRUE(ok) << s.what;
+    // Standard error has its own pipe and reader: readyok on standard output does not
+    // mean the error line has been read yet, so give it a moment to arrive.
     std::string err = engine_.error_output().substr(errBefore);
+    for (int waited = 0; *s.error && err.find('\n') == std::string::npos && waited < 5000; waited += 5) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      err = engine_.error_output().substr(errBefore);
+    }
     if (*s.error)
       EXPECT_EQ(err.rfind(s.error, 0), 0u) << s.what << ": " << err;
     else
