@@ -6,6 +6,8 @@
 #                (the thread-sanitizer form runs only the tests of parallel searches)
 #   make build   build the 64-bit engine only (build/varnic)
 #   make build32 build the 32-bit engine only (build32/varnic)
+#   make native  build the 64-bit engine tuned for this machine (build-native/varnic)
+#   make pgo     profile-guided 64-bit engine, trained on the benchmark (build-pgo/varnic)
 # JOBS sets the build and test parallelism (default: all processors).
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -16,9 +18,12 @@ BUILD := build
 BUILD32 := build32
 BUILD_ASAN := build-asan
 BUILD_TSAN := build-tsan
+BUILD_NATIVE := build-native
+BUILD_PGO := build-pgo
+PGO_DATA := $(abspath $(BUILD_PGO))-data
 VARNIC32 := $(abspath $(BUILD32))/varnic
 
-.PHONY: all build build32 build-asan build-tsan bench signature test test64 test-asan test-tsan clean
+.PHONY: all build build32 build-asan build-tsan native pgo bench signature test test64 test-asan test-tsan clean
 
 all: build
 
@@ -35,6 +40,24 @@ test64: build32
 	$(CMAKE) -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC32_BINARY=$(VARNIC32)
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Not portable: the binary may need instructions other processors lack.
+native:
+	$(CMAKE) -S . -B $(BUILD_NATIVE) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_NATIVE=ON -DVARNIC_TESTS=OFF
+	$(CMAKE) --build $(BUILD_NATIVE) -j $(JOBS)
+
+# Instrumented build, one benchmark run as the training, then the optimised build
+# in the same directory (the profile files are named after the object paths).
+# PGO_FLAGS=-DVARNIC_NATIVE=ON combines it with the native form.
+pgo:
+	rm -rf $(PGO_DATA)
+	$(CMAKE) -S . -B $(BUILD_PGO) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_TESTS=OFF \
+	  -DVARNIC_PGO=GENERATE -DVARNIC_PGO_DIR=$(PGO_DATA) $(PGO_FLAGS)
+	$(CMAKE) --build $(BUILD_PGO) -j $(JOBS)
+	cd $(BUILD_PGO) && ./varnic bench 16 1 12 default depth
+	$(CMAKE) -S . -B $(BUILD_PGO) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_TESTS=OFF \
+	  -DVARNIC_PGO=USE -DVARNIC_PGO_DIR=$(PGO_DATA) $(PGO_FLAGS)
+	$(CMAKE) --build $(BUILD_PGO) -j $(JOBS)
 
 build-asan:
 	$(CMAKE) -S . -B $(BUILD_ASAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_SANITIZE=ON
@@ -65,4 +88,4 @@ signature: build
 	  sed -n 's/^Nodes searched *: */Bench: /p'
 
 clean:
-	rm -rf $(BUILD) $(BUILD32) $(BUILD_ASAN) $(BUILD_TSAN)
+	rm -rf $(BUILD) $(BUILD32) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_NATIVE) $(BUILD_PGO) $(PGO_DATA)

@@ -10,8 +10,14 @@
 #include "core/piece.h"
 #include "core/square.h"
 
-// No caller may use a hardware population count; the software forms give the same counts.
+// The hardware population count is used only when the compiler targets a processor
+// that has it (the native build); the portable builds keep the software forms,
+// which give the same counts.
+#if defined(__POPCNT__)
+const bool CpuHasPOPCNT = true;
+#else
 const bool CpuHasPOPCNT = false;
+#endif
 
 const Bitboard EmptyBoardBB = 0;
 

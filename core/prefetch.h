@@ -7,10 +7,11 @@
 
 #include "core/base.h"
 
-// Hints the processor to start loading the cache line at addr.
+// Hints the processor to start loading the cache line at addr, into every cache
+// level: the lines asked for are read within a few hundred cycles.
 inline void prefetch(const char* addr) {
 #if defined(__GNUC__)
-  __builtin_prefetch(addr, 0, 0);
+  __builtin_prefetch(addr, 0, 3);
 #else
   (void)addr;
 #endif

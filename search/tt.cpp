@@ -132,8 +132,8 @@ void TranspositionTable::prefetch(Key posKey) const {
   if (!entries)
     return;
   const char* addr = reinterpret_cast<const char*>(first_entry(posKey));
+  // A cluster is one aligned cache line, so one hint covers it.
   ::prefetch(addr);
-  ::prefetch(addr + 64);
 }
 
 void TranspositionTable::new_search() {

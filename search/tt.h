@@ -77,7 +77,7 @@ public:
   void store(Key posKey, Value v, ValueType t, Depth d, Move m);
   // The entry of posKey's position, or null when it is not in the table.
   const TTEntry* retrieve(Key posKey) const;
-  // Cache hint for the cluster of posKey (and the line after it).
+  // Cache hint for the cluster of posKey.
   void prefetch(Key posKey) const;
   // Starts a new age: entries of earlier searches become the first to go.
   void new_search();

@@ -322,11 +322,16 @@ TEST_F(BitboardTables, PopulationCounts) {
   for (int i = 0; i < 5000; i++) {
     Bitboard b = rng();
     if (i & 1) b &= rng();
+    // Both forms of the counting templates agree, whichever one the build uses.
     ASSERT_EQ(count_1s(b), __builtin_popcountll(b)) << std::hex << b;
+    ASSERT_EQ(count_1s<false>(b), __builtin_popcountll(b)) << std::hex << b;
+    ASSERT_EQ(count_1s<true>(b), __builtin_popcountll(b)) << std::hex << b;
     // Keep at most 15 members, spread over both halves.
     Bitboard few = 0;
     for (int k = 0; k < 15; k++) few |= 1ULL << (rng() & 63);
     ASSERT_EQ(count_1s_max_15(few), __builtin_popcountll(few)) << std::hex << few;
+    ASSERT_EQ(count_1s_max_15<false>(few), __builtin_popcountll(few)) << std::hex << few;
+    ASSERT_EQ(count_1s_max_15<true>(few), __builtin_popcountll(few)) << std::hex << few;
   }
 }
 
