@@ -183,6 +183,8 @@ Bitboard RAttacks[102400];
 Bitboard BMask[64];
 int BAttackIndex[64];
 Bitboard BAttacks[5248];
+SlidingMagic RookMagic[64];
+SlidingMagic BishopMagic[64];
 Bitboard BishopPseudoAttacks[64];
 Bitboard RookPseudoAttacks[64];
 Bitboard QueenPseudoAttacks[64];
@@ -322,6 +324,10 @@ void init_bitboards() {
 
   init_sliding_attacks(RAttacks, RAttackIndex, RMask, RShift, RMult, rookDeltas);
   init_sliding_attacks(BAttacks, BAttackIndex, BMask, BShift, BMult, bishopDeltas);
+  for (int s = 0; s < 64; s++) {
+    RookMagic[s] = {RMask[s], RMult[s], RAttacks + RAttackIndex[s], RShift[s]};
+    BishopMagic[s] = {BMask[s], BMult[s], BAttacks + BAttackIndex[s], BShift[s]};
+  }
 
   for (Square s = SQ_A1; s <= SQ_H8; s++) {
     BishopPseudoAttacks[s] = bishop_attacks_bb(s, EmptyBoardBB);

@@ -78,6 +78,18 @@ extern Bitboard BMask[64];
 extern int BAttackIndex[64];
 extern Bitboard BAttacks[5248];
 
+// The four per-square entries of a sliding lookup side by side, so one lookup
+// reads one small record instead of four tables. Copied from the tables above.
+struct SlidingMagic {
+  Bitboard mask;
+  uint64_t mult;
+  const Bitboard* attacks;  // the square's first table slot
+  int shift;
+};
+
+extern SlidingMagic RookMagic[64];
+extern SlidingMagic BishopMagic[64];
+
 extern Bitboard BishopPseudoAttacks[64];
 extern Bitboard RookPseudoAttacks[64];
 extern Bitboard QueenPseudoAttacks[64];
@@ -137,31 +149,27 @@ inline Bitboard outpost_mask(Color c, Square s) { return OutpostMask[c][s]; }
 // multiplies the two halves separately so no 64-bit product is needed.
 #if defined(IS_64BIT)
 
-inline Bitboard rook_attacks_bb(Square s, Bitboard blockers) {
-  Bitboard b = blockers & RMask[s];
-  return RAttacks[RAttackIndex[s] + int((b * RMult[s]) >> RShift[s])];
-}
-
-inline Bitboard bishop_attacks_bb(Square s, Bitboard blockers) {
-  Bitboard b = blockers & BMask[s];
-  return BAttacks[BAttackIndex[s] + int((b * BMult[s]) >> BShift[s])];
+inline Bitboard sliding_attacks_bb(const SlidingMagic& m, Bitboard blockers) {
+  return m.attacks[((blockers & m.mask) * m.mult) >> m.shift];
 }
 
 #else
 
-inline Bitboard rook_attacks_bb(Square s, Bitboard blockers) {
-  Bitboard b = blockers & RMask[s];
-  uint32_t i = uint32_t(b) * uint32_t(RMult[s]) ^ uint32_t(b >> 32) * uint32_t(RMult[s] >> 32);
-  return RAttacks[RAttackIndex[s] + int(i >> RShift[s])];
-}
-
-inline Bitboard bishop_attacks_bb(Square s, Bitboard blockers) {
-  Bitboard b = blockers & BMask[s];
-  uint32_t i = uint32_t(b) * uint32_t(BMult[s]) ^ uint32_t(b >> 32) * uint32_t(BMult[s] >> 32);
-  return BAttacks[BAttackIndex[s] + int(i >> BShift[s])];
+inline Bitboard sliding_attacks_bb(const SlidingMagic& m, Bitboard blockers) {
+  Bitboard b = blockers & m.mask;
+  uint32_t i = uint32_t(b) * uint32_t(m.mult) ^ uint32_t(b >> 32) * uint32_t(m.mult >> 32);
+  return m.attacks[i >> m.shift];
 }
 
 #endif
+
+inline Bitboard rook_attacks_bb(Square s, Bitboard blockers) {
+  return sliding_attacks_bb(RookMagic[s], blockers);
+}
+
+inline Bitboard bishop_attacks_bb(Square s, Bitboard blockers) {
+  return sliding_attacks_bb(BishopMagic[s], blockers);
+}
 
 inline Bitboard queen_attacks_bb(Square s, Bitboard blockers) {
   return rook_attacks_bb(s, blockers) | bishop_attacks_bb(s, blockers);

@@ -121,9 +121,13 @@ int Position::see(Square from, Square to) const {
     b = stmAttackers & pieces(pt);
     occ ^= (b & (0 - b));
 
-    // Sliders behind the piece that just left the line join in.
-    attackers |= (rook_attacks_bb(to, occ) & pieces(ROOK, QUEEN))
-               | (bishop_attacks_bb(to, occ) & pieces(BISHOP, QUEEN));
+    // Sliders behind the piece that just left the line join in. Only the line it
+    // stood on can open: a diagonal for pawns and bishops, a rank or file for
+    // rooks, either for queens and kings, none for knights.
+    if (pt == PAWN || pt == BISHOP || pt >= QUEEN)
+      attackers |= bishop_attacks_bb(to, occ) & pieces(BISHOP, QUEEN);
+    if (pt >= ROOK)
+      attackers |= rook_attacks_bb(to, occ) & pieces(ROOK, QUEEN);
     attackers &= occ;
 
     assert(n < 65);
