@@ -1,6 +1,7 @@
 #include "search/tt.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -12,6 +13,40 @@
 #include "position/position.h"
 
 TranspositionTable TT;
+
+namespace {
+
+const size_t HugePageSize = size_t(2) << 20;
+// Above this the table stays on small pages: a short search touches only a few
+// of its clusters, and a large page is zeroed whole at its first touch.
+const size_t MaxHugePageTable = size_t(256) << 20;
+
+// Zeroed pages for the table. A table of whole large pages starts on a large-page
+// boundary and asks for large pages: every probe then hits the address
+// translation cache, instead of a page walk per probe. Null on failure.
+void* map_table(size_t bytes) {
+  if (bytes < HugePageSize || bytes % HugePageSize || bytes > MaxHugePageTable) {
+    void* mem = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return mem == MAP_FAILED ? nullptr : mem;
+  }
+  // Map one large page more, then give back the unaligned head and tail.
+  void* raw = ::mmap(nullptr, bytes + HugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED)
+    return nullptr;
+  uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  uintptr_t aligned = (start + HugePageSize - 1) & ~uintptr_t(HugePageSize - 1);
+  if (aligned > start)
+    ::munmap(raw, aligned - start);
+  if (aligned + bytes < start + bytes + HugePageSize)
+    ::munmap(reinterpret_cast<void*>(aligned + bytes), start + HugePageSize - aligned);
+  void* mem = reinterpret_cast<void*>(aligned);
+#if defined(MADV_HUGEPAGE)
+  ::madvise(mem, bytes, MADV_HUGEPAGE);  // only advice: small pages work too
+#endif
+  return mem;
+}
+
+}  // namespace
 
 void prefetch_tt(Key key) { TT.prefetch(key); }
 
@@ -56,9 +91,8 @@ void TranspositionTable::allocate(uint64_t clusters) {
   for (uint64_t n = clusters; n >= 1024; n /= 2) {
     if (n > uint64_t(SIZE_MAX / sizeof(TTCluster)))
       continue;  // more than the address space holds
-    void* mem = ::mmap(nullptr, size_t(n) * sizeof(TTCluster), PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mem == MAP_FAILED)
+    void* mem = map_table(size_t(n) * sizeof(TTCluster));
+    if (!mem)
       continue;
     entries = static_cast<TTCluster*>(mem);
     for (size_t i = 0; i < size_t(n); i++)
