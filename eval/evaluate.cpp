@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <new>
 #include <sstream>
@@ -601,13 +600,32 @@ void evaluate_space(const Position& pos, EvalInfo& ei) {
   Application::exit_with_failure();
 }
 
+// Every field zero, as a fresh record. Field by field: a string instruction for
+// so few bytes costs more than the stores themselves.
+inline void clear_eval_info(EvalInfo& ei) {
+  ei.value = SCORE_ZERO;
+  ei.mi = nullptr;
+  ei.pi = nullptr;
+  for (int c = 0; c < 2; c++) {
+    for (int pt = 0; pt < 8; pt++)
+      ei.attackedBy[c][pt] = EmptyBoardBB;
+    ei.kingZone[c] = EmptyBoardBB;
+    ei.kingAttackersCount[c] = 0;
+    ei.kingAttackersWeight[c] = 0;
+    ei.kingAdjacentZoneAttacksCount[c] = 0;
+    ei.mateThreat[c] = MOVE_NONE;
+    ei.futilityMargin[c] = VALUE_DRAW;
+  }
+  ei.mobility = SCORE_ZERO;
+}
+
 }  // namespace
 
 Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
   assert(threadID >= 0 && threadID < MAX_THREADS);
   assert(MaterialTable[threadID] && PawnTable[threadID]);
 
-  std::memset(&ei, 0, sizeof(EvalInfo));
+  clear_eval_info(ei);
   ScaleFactor factor[2];
   Color stm = pos.side_to_move();
 
