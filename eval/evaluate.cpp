@@ -625,6 +625,9 @@ Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
   assert(threadID >= 0 && threadID < MAX_THREADS);
   assert(MaterialTable[threadID] && PawnTable[threadID]);
 
+  // The pawn entry is needed after the material one: ask for both lines at once.
+  PawnTable[threadID]->prefetch(pos.get_pawn_key());
+
   clear_eval_info(ei);
   ScaleFactor factor[2];
   Color stm = pos.side_to_move();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/prefetch.h"
 #include "core/types.h"
 
 class Position;
@@ -56,6 +57,10 @@ class PawnInfoTable {
 
   // The entry for pos's pawns, computed on a miss; valid until the next call.
   PawnInfo* get_pawn_info(const Position& pos);
+  // Cache hint for the entry of a pawn key, so its line arrives while other work goes on.
+  void prefetch(Key pawnKey) const {
+    ::prefetch(reinterpret_cast<const char*>(&entries[unsigned(pawnKey) & (size - 1)]));
+  }
 
  private:
   template <Color Us>
