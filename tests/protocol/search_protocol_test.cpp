@@ -213,6 +213,9 @@ TEST_F(SearchProtocol, ClockLimits) {
   };
   Engine e;
   start(e);
+  // One thread: a busy machine can keep one of several threads off the processor
+  // past the limit, and the limits are the point here.
+  e.send("setoption name Threads value 1");
   e.send("setoption name Hash value 4");
   e.send("go depth 1");  // the table is allocated outside the measured searches
   until_bestmove(e);
