@@ -72,8 +72,12 @@ build-tsan:
 	$(CMAKE) -S . -B $(BUILD_TSAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_TSAN=ON
 	$(CMAKE) --build $(BUILD_TSAN) -j $(JOBS) --target varnic test_search test_protocol
 
+# ThreadSanitizer's runtime cannot map its shadow memory under strong address-space
+# randomisation on some kernels; the tests run with it switched off where that is allowed.
+NORANDOM := $(shell setarch $$(uname -m) -R true 2>/dev/null && echo "setarch $$(uname -m) -R")
+
 test-tsan: build-tsan
-	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) \
+	TSAN_OPTIONS=halt_on_error=1 $(NORANDOM) ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) \
 	  -R '^(Threads|ParallelProtocol)\.'
 
 test: test64 test-asan test-tsan
