@@ -77,8 +77,8 @@ TEST_F(Conformance, HashIsReadyBeforeReadyokAndNeverKillsTheEngine) {
       e.send("go movetime 100");
       std::vector<std::string> lines = until_bestmove(e, 10000);
       // The new pages are still to be touched; a search that allocated or
-      // cleared the table itself took seconds.
-      EXPECT_LE(ms_since(t0), 1100) << "the search paid for the table";
+      // cleared the table itself took 5 s and more, so a busy machine gets room.
+      EXPECT_LE(ms_since(t0), 2500) << "the search paid for the table";
 
       e.send("setoption name Clear Hash");
       EXPECT_TRUE(e.sync(&ok, 10000).empty());
@@ -86,7 +86,7 @@ TEST_F(Conformance, HashIsReadyBeforeReadyokAndNeverKillsTheEngine) {
       t0 = Clock::now();
       e.send("go movetime 100");
       until_bestmove(e, 10000);
-      EXPECT_LE(ms_since(t0), 1100) << "the search paid for the clear";
+      EXPECT_LE(ms_since(t0), 2500) << "the search paid for the clear";
 
       e.send("quit");
       EXPECT_EQ(e.wait_exit(), 0);

@@ -289,6 +289,7 @@ TEST_F(SearchProtocol, FailLowAndFailHighLinesNameTheirBound) {
 TEST_F(SearchProtocol, ShrinkingClocksStayInsideTheBudget) {
   Engine e;
   start(e);
+  e.send("setoption name Threads value 1");  // as in ClockLimits: the budget is the point
   e.send("setoption name Hash value 4");
   e.send("go depth 1");
   until_bestmove(e);
