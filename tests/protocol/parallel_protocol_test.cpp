@@ -18,6 +18,7 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "tests/protocol/harness.h"
+#include "tests/protocol/uci_board.h"
 #include "tests/test_support.h"
 
 using harness::Engine;
@@ -56,13 +57,7 @@ const Game Games[] = {
   { "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "" },
 };
 
-std::vector<std::string> words(const std::string& line) {
-  std::istringstream s(line);
-  std::vector<std::string> v;
-  for (std::string w; s >> w;)
-    v.push_back(w);
-  return v;
-}
+using uci_board::words;
 
 // True when text is a legal move in the game's position (after its moves).
 bool legal_after(const Game& g, const std::string& text) {

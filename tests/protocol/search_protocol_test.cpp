@@ -14,6 +14,7 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "tests/protocol/harness.h"
+#include "tests/protocol/uci_board.h"
 #include "tests/test_support.h"
 
 using harness::Engine;
@@ -47,13 +48,7 @@ protected:
   static void SetUpTestSuite() { test_support::start_engine(); }
 };
 
-std::vector<std::string> words(const std::string& line) {
-  std::istringstream s(line);
-  std::vector<std::string> v;
-  for (std::string w; s >> w;)
-    v.push_back(w);
-  return v;
-}
+using uci_board::words;
 
 // The number after key in line (-1 when absent).
 long long field(const std::string& line, const std::string& key) {
