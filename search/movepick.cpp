@@ -1,6 +1,7 @@
 #include "search/movepick.h"
 
 #include <cassert>
+#include <climits>
 
 #include "core/bitboard.h"
 #include "position/position.h"
@@ -16,13 +17,14 @@ const unsigned char QsearchWithChecksPhaseTable[] = {PH_TT_MOVES, PH_QCAPTURES, 
 const unsigned char QsearchWithoutChecksPhaseTable[] = {PH_TT_MOVES, PH_QCAPTURES, PH_STOP};
 
 // Stable descending sort: an entry moves left only past strictly smaller scores.
+// The entry before first must not score below any in the range (a sentinel or an
+// entry already handed out), so the scan needs no bound test.
 void insertion_sort(MoveStack* first, MoveStack* last) {
-  if (first == last)
-    return;
-  for (MoveStack* cur = first + 1; cur != last; cur++) {
+  assert((first - 1)->score > 0);
+  for (MoveStack* cur = first + 1; cur < last; cur++) {
     MoveStack value = *cur;
     MoveStack* d = cur;
-    while (d != first && (d - 1)->score < value.score) {
+    while ((d - 1)->score < value.score) {
       *d = *(d - 1);
       d--;
     }
@@ -62,9 +64,12 @@ MovePicker::MovePicker(const Position& p, Move ttm, Depth d, const History& h,
     : pos(p), H(h), badCaptureThreshold(0), phase(PH_STOP), evasionCount(0) {
   bool inCheck = p.is_check();
 
+  moves[0].score = INT_MAX;  // bounds the quiet-move sort
+
   ttMoves[0].move = ttm;
   lastBadCapture = badCaptures;
   pinned = p.pinned_pieces(p.side_to_move());
+  suspects = pinned | SetMaskBB[p.king_square(p.side_to_move())];
 
   if (ss && !inCheck) {
     ttMoves[1].move = ss->mateKiller == ttm ? MOVE_NONE : ss->mateKiller;
@@ -95,7 +100,7 @@ MovePicker::MovePicker(const Position& p, Move ttm, Depth d, const History& h,
 }
 
 void MovePicker::go_next_phase() {
-  curMove = moves;
+  curMove = list();
   phase = *phasePtr++;
 
   switch (phase) {
@@ -106,7 +111,7 @@ void MovePicker::go_next_phase() {
 
   case PH_GOOD_CAPTURES:
   case PH_QCAPTURES:
-    lastMove = generate_captures(pos, moves);
+    lastMove = generate_captures(pos, list());
     score_captures();
     return;
 
@@ -116,10 +121,10 @@ void MovePicker::go_next_phase() {
     return;
 
   case PH_NONCAPTURES:
-    lastMove = generate_noncaptures(pos, moves);
+    lastMove = generate_noncaptures(pos, list());
     score_noncaptures();
-    lastGoodNonCapture = partition_positive(moves, lastMove);
-    insertion_sort(moves, lastGoodNonCapture);
+    lastGoodNonCapture = partition_positive(list(), lastMove);
+    insertion_sort(list(), lastGoodNonCapture);
     return;
 
   case PH_BAD_CAPTURES:
@@ -129,16 +134,16 @@ void MovePicker::go_next_phase() {
 
   case PH_EVASIONS:
     assert(pos.is_check());
-    lastMove = generate_evasions(pos, moves);
-    evasionCount = int(lastMove - moves);
+    lastMove = generate_evasions(pos, list());
+    evasionCount = int(lastMove - list());
     if (evasionCount > 1)
       score_evasions();
     else
-      moves[0].score = 0;
+      list()[0].score = 0;
     return;
 
   case PH_QCHECKS:
-    lastMove = generate_non_capture_checks(pos, moves);
+    lastMove = generate_non_capture_checks(pos, list());
     return;
 
   case PH_STOP:
@@ -153,7 +158,7 @@ void MovePicker::go_next_phase() {
 
 // MVV/LVA: the most valuable victim first, the cheapest attacker among equals.
 void MovePicker::score_captures() {
-  for (MoveStack* cur = moves; cur != lastMove; cur++) {
+  for (MoveStack* cur = list(); cur != lastMove; cur++) {
     Move m = cur->move;
     if (move_is_promotion(m))
       cur->score = int(QueenValueMidgame);
@@ -166,7 +171,7 @@ void MovePicker::score_noncaptures() {
   Color them = opposite_color(pos.side_to_move());
   Bitboard ourPawns = pos.pieces(PAWN, pos.side_to_move());
 
-  for (MoveStack* cur = moves; cur != lastMove; cur++) {
+  for (MoveStack* cur = list(); cur != lastMove; cur++) {
     Move m = cur->move;
     Square to = move_to(m);
     Piece piece = pos.piece_on(move_from(m));
@@ -183,7 +188,7 @@ void MovePicker::score_noncaptures() {
 
 // Losing evasions last, captures first, quiet evasions by history in between.
 void MovePicker::score_evasions() {
-  for (MoveStack* cur = moves; cur != lastMove; cur++) {
+  for (MoveStack* cur = list(); cur != lastMove; cur++) {
     Move m = cur->move;
     int seeValue = int(pos.see_sign(m));
     if (seeValue < 0)
@@ -194,6 +199,17 @@ void MovePicker::score_evasions() {
     else
       cur->score = H.move_ordering_score(pos.piece_on(move_from(m)), move_to(m));
   }
+}
+
+// The pseudo-legal move m leaves the king safe. A mover that is neither the king nor
+// pinned can expose it only by an en passant capture: the others pass untested.
+inline bool MovePicker::is_legal(Move m) const {
+#if defined(IS_64BIT)
+  bool suspect = (suspects >> ((int(m) >> 6) & 63)) & 1;
+#else
+  bool suspect = bit_is_set(suspects, move_from(m)) != 0;
+#endif
+  return (!suspect && !move_is_ep(m)) || pos.pl_move_is_legal(m, pinned);
 }
 
 // Takes the best scored entry of [cur, last) out of the list, ties to the earlier one.
@@ -227,7 +243,7 @@ Move MovePicker::get_next_move() {
 
       case PH_GOOD_CAPTURES:
         move = pick_best(curMove++, lastMove).move;
-        if (move != ttMoves[0].move && move != ttMoves[1].move && pos.pl_move_is_legal(move, pinned)) {
+        if (move != ttMoves[0].move && move != ttMoves[1].move && is_legal(move)) {
           int seeValue = int(pos.see_sign(move));
           if (seeValue >= badCaptureThreshold)
             return move;
@@ -257,7 +273,7 @@ Move MovePicker::get_next_move() {
           insertion_sort(lastGoodNonCapture, lastMove);
         move = (curMove++)->move;
         if (move != ttMoves[0].move && move != ttMoves[1].move && move != killers[0].move &&
-            move != killers[1].move && pos.pl_move_is_legal(move, pinned))
+            move != killers[1].move && is_legal(move))
           return move;
         break;
 
@@ -267,13 +283,13 @@ Move MovePicker::get_next_move() {
       case PH_EVASIONS:
       case PH_QCAPTURES:
         move = pick_best(curMove++, lastMove).move;
-        if (move != ttMoves[0].move && move != ttMoves[1].move && pos.pl_move_is_legal(move, pinned))
+        if (move != ttMoves[0].move && move != ttMoves[1].move && is_legal(move))
           return move;
         break;
 
       case PH_QCHECKS:
         move = (curMove++)->move;
-        if (move != ttMoves[0].move && move != ttMoves[1].move && pos.pl_move_is_legal(move, pinned))
+        if (move != ttMoves[0].move && move != ttMoves[1].move && is_legal(move))
           return move;
         break;
 

@@ -44,6 +44,7 @@ private:
   void score_noncaptures();
   void score_evasions();
   MoveStack pick_best(MoveStack* cur, MoveStack* last);
+  bool is_legal(Move m) const;
 
   const Position& pos;
   const History& H;
@@ -54,8 +55,11 @@ private:
   const unsigned char* phasePtr;  // next stage to enter
   MoveStack *curMove, *lastMove, *lastGoodNonCapture, *lastBadCapture;
   Bitboard pinned;
-  // One slot more than a list can fill, for the quiet-move sort sentinel.
-  MoveStack moves[MAX_MOVES + 1];
+  Bitboard suspects;  // pinned pieces and the king: the only movers that may expose it
+  // The lists start at moves + 1: the slot before them and the one after the
+  // fullest list hold the sentinels of the quiet-move sort and partition.
+  MoveStack moves[MAX_MOVES + 2];
+  MoveStack* list() { return moves + 1; }
   // Losing captures come from one capture list, so they never outnumber it.
   MoveStack badCaptures[MAX_MOVES];
   int evasionCount;
