@@ -43,10 +43,6 @@ const Score WeightSpaceInternal = S(46, 10);
 const Score WeightKingSafetyInternal = S(247, 10);
 const Score WeightKingOppSafetyInternal = S(259, 10);
 
-// Endgame bonuses by the difference in pawn counts.
-const int PurePawnBonus[9] = {0, 40, 70, 90, 100, 105, 107, 108, 109};
-const int SingleSamePieceEgBonus[9] = {0, 20, 35, 45, 50, 53, 54, 55, 55};
-
 // Mobility bonuses by piece type and number of reachable squares.
 const Score MobilityBonus[8][32] = {
   {}, {},
@@ -163,6 +159,11 @@ const Bitboard SpaceMask[2] = {
   (FileCBB | FileDBB | FileEBB | FileFBB) & (Rank7BB | Rank6BB | Rank5BB)
 };
 
+// The counting terms are templates on the population-count form and are always
+// inlined into the form's entry: a function compiled for another instruction set
+// is not inlined across that boundary otherwise, and would count in software.
+#define TERM_INLINE inline __attribute__((always_inline))
+
 inline Score apply_weight(Score v, Score w) {
   return make_score(int(mg_value(v)) * int(mg_value(w)) / 256, int(eg_value(v)) * int(eg_value(w)) / 256);
 }
@@ -234,8 +235,8 @@ void evaluate_trapped_bishop_a1h1(const Position& pos, Square s, EvalInfo& ei) {
   }
 }
 
-template<PieceType Piece, Color Us>
-void evaluate_pieces(const Position& pos, EvalInfo& ei, Bitboard no_mob_area) {
+template<PieceType Piece, Color Us, bool HasPopCnt>
+TERM_INLINE void evaluate_pieces(const Position& pos, EvalInfo& ei, Bitboard no_mob_area) {
   const Color Them = (Us == WHITE ? BLACK : WHITE);
   const Square* ptr = pos.piece_list_begin(Us, Piece);
   Square s;
@@ -258,10 +259,11 @@ void evaluate_pieces(const Position& pos, EvalInfo& ei, Bitboard no_mob_area) {
       ei.kingAttackersWeight[Us] += AttackWeight[Piece];
       Bitboard bb = b & ei.attackedBy[Them][KING];
       if (bb)
-        ei.kingAdjacentZoneAttacksCount[Us] += count_1s_max_15(bb);
+        ei.kingAdjacentZoneAttacksCount[Us] += count_1s_max_15<HasPopCnt>(bb);
     }
 
-    int mob = (Piece != QUEEN ? count_1s_max_15(b & no_mob_area) : count_1s(b & no_mob_area));
+    int mob = (Piece != QUEEN ? count_1s_max_15<HasPopCnt>(b & no_mob_area)
+                              : count_1s<HasPopCnt>(b & no_mob_area));
     ei.mobility += Sign[Us] * MobilityBonus[Piece][mob];
 
     if (bit_is_set(ei.attackedBy[Them][PAWN], s))
@@ -308,25 +310,45 @@ void evaluate_pieces(const Position& pos, EvalInfo& ei, Bitboard no_mob_area) {
   }
 }
 
-template<Color Us>
-void evaluate_pieces_of_color(const Position& pos, EvalInfo& ei) {
+template<Color Us, bool HasPopCnt>
+TERM_INLINE void evaluate_pieces_of_color(const Position& pos, EvalInfo& ei) {
   const Color Them = (Us == WHITE ? BLACK : WHITE);
 
   // Mobility counts squares not attacked by enemy pawns and not held by our pieces.
   Bitboard no_mob_area = ~(ei.attackedBy[Them][PAWN] | pos.pieces_of_color(Us));
 
-  evaluate_pieces<KNIGHT, Us>(pos, ei, no_mob_area);
-  evaluate_pieces<BISHOP, Us>(pos, ei, no_mob_area);
-  evaluate_pieces<ROOK, Us>(pos, ei, no_mob_area);
-  evaluate_pieces<QUEEN, Us>(pos, ei, no_mob_area);
+  evaluate_pieces<KNIGHT, Us, HasPopCnt>(pos, ei, no_mob_area);
+  evaluate_pieces<BISHOP, Us, HasPopCnt>(pos, ei, no_mob_area);
+  evaluate_pieces<ROOK, Us, HasPopCnt>(pos, ei, no_mob_area);
+  evaluate_pieces<QUEEN, Us, HasPopCnt>(pos, ei, no_mob_area);
 
   ei.attackedBy[Us][0] = ei.attackedBy[Us][PAWN] | ei.attackedBy[Us][KNIGHT] | ei.attackedBy[Us][BISHOP] |
                          ei.attackedBy[Us][ROOK] | ei.attackedBy[Us][QUEEN] | ei.attackedBy[Us][KING];
 }
 
-// Shelter and danger of Us's king, attacked by Them.
+// Each side's pieces in a function of their own in each form: inlined, they would
+// grow the entry past the inliner's limits and leave the attack lookups as calls.
 template<Color Us>
-void evaluate_king(const Position& pos, EvalInfo& ei) {
+__attribute__((target("popcnt"), noinline)) void evaluate_pieces_hardware_count(const Position& pos, EvalInfo& ei) {
+  evaluate_pieces_of_color<Us, true>(pos, ei);
+}
+
+template<Color Us>
+__attribute__((noinline)) void evaluate_pieces_software_count(const Position& pos, EvalInfo& ei) {
+  evaluate_pieces_of_color<Us, false>(pos, ei);
+}
+
+template<Color Us, bool HasPopCnt>
+TERM_INLINE void evaluate_pieces_of_side(const Position& pos, EvalInfo& ei) {
+  if (HasPopCnt)
+    evaluate_pieces_hardware_count<Us>(pos, ei);
+  else
+    evaluate_pieces_software_count<Us>(pos, ei);
+}
+
+// Shelter and danger of Us's king, attacked by Them.
+template<Color Us, bool HasPopCnt>
+TERM_INLINE void evaluate_king(const Position& pos, EvalInfo& ei) {
   const Color Them = (Us == WHITE ? BLACK : WHITE);
   Square ksq = pos.king_square(Us);
 
@@ -348,7 +370,7 @@ void evaluate_king(const Position& pos, EvalInfo& ei) {
                             ei.attackedBy[Us][ROOK] | ei.attackedBy[Us][QUEEN]);
 
     int attackUnits = std::min(25, ei.kingAttackersCount[Them] * ei.kingAttackersWeight[Them] / 2) +
-                      3 * (count_1s_max_15(undefended) + ei.kingAdjacentZoneAttacksCount[Them]) +
+                      3 * (count_1s_max_15<HasPopCnt>(undefended) + ei.kingAdjacentZoneAttacksCount[Them]) +
                       InitKingDanger[relative_square(Us, ksq)] - shelter / 32;
 
     // Safe contact checks by the enemy queen, supported by another piece.
@@ -358,7 +380,7 @@ void evaluate_king(const Position& pos, EvalInfo& ei) {
                                   ei.attackedBy[Them][BISHOP] | ei.attackedBy[Them][ROOK];
       b &= attackedByOthers;
       if (b) {
-        attackUnits += QueenContactCheckBonus * count_1s_max_15(b) * (sente ? 2 : 1);
+        attackUnits += QueenContactCheckBonus * count_1s_max_15<HasPopCnt>(b) * (sente ? 2 : 1);
 
         // A contact check the king cannot escape from is a mate threat, unless
         // the queen cannot really get there (pinned) or can be taken through it.
@@ -393,21 +415,21 @@ void evaluate_king(const Position& pos, EvalInfo& ei) {
 
     b = rook_attacks_bb(ksq, occ) & safe;
     if (b)
-      attackUnits += QueenCheckBonus * count_1s_max_15(b & ei.attacked_by(Them, QUEEN)) +
-                     RookCheckBonus * count_1s_max_15(b & ei.attacked_by(Them, ROOK));
+      attackUnits += QueenCheckBonus * count_1s_max_15<HasPopCnt>(b & ei.attacked_by(Them, QUEEN)) +
+                     RookCheckBonus * count_1s_max_15<HasPopCnt>(b & ei.attacked_by(Them, ROOK));
 
     b = bishop_attacks_bb(ksq, occ) & safe;
     if (b)
-      attackUnits += QueenCheckBonus * count_1s_max_15(b & ei.attacked_by(Them, QUEEN)) +
-                     BishopCheckBonus * count_1s_max_15(b & ei.attacked_by(Them, BISHOP));
+      attackUnits += QueenCheckBonus * count_1s_max_15<HasPopCnt>(b & ei.attacked_by(Them, QUEEN)) +
+                     BishopCheckBonus * count_1s_max_15<HasPopCnt>(b & ei.attacked_by(Them, BISHOP));
 
     b = StepAttackBB[WN][ksq] & safe & ei.attacked_by(Them, KNIGHT);
     if (b)
-      attackUnits += KnightCheckBonus * count_1s_max_15(b);
+      attackUnits += KnightCheckBonus * count_1s_max_15<HasPopCnt>(b);
 
     b = pos.discovered_check_candidates(Them) & ~pos.pieces(PAWN);
     if (b)
-      attackUnits += DiscoveredCheckBonus * count_1s_max_15(b) * (sente ? 2 : 1);
+      attackUnits += DiscoveredCheckBonus * count_1s_max_15<HasPopCnt>(b) * (sente ? 2 : 1);
 
     if (ei.mateThreat[Them] != MOVE_NONE)
       attackUnits += MateThreatBonus;
@@ -578,8 +600,8 @@ void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
 
 // Safe squares behind our pawn front in the centre, counted twice when
 // sheltered by our pawns.
-template<Color Us>
-void evaluate_space(const Position& pos, EvalInfo& ei) {
+template<Color Us, bool HasPopCnt>
+TERM_INLINE void evaluate_space(const Position& pos, EvalInfo& ei) {
   const Color Them = (Us == WHITE ? BLACK : WHITE);
 
   Bitboard safeSquares = SpaceMask[Us] & ~pos.pieces(PAWN, Us) & ~ei.attacked_by(Them, PAWN) &
@@ -589,9 +611,22 @@ void evaluate_space(const Position& pos, EvalInfo& ei) {
   behindFriendlyPawns |= (Us == WHITE ? behindFriendlyPawns >> 8 : behindFriendlyPawns << 8);
   behindFriendlyPawns |= (Us == WHITE ? behindFriendlyPawns >> 16 : behindFriendlyPawns << 16);
 
-  int space = count_1s_max_15(safeSquares) + count_1s_max_15(behindFriendlyPawns & safeSquares);
+  int space = count_1s_max_15<HasPopCnt>(safeSquares) +
+              count_1s_max_15<HasPopCnt>(behindFriendlyPawns & safeSquares);
 
   ei.value += Sign[Us] * make_score(space * ei.mi->space_weight() * int(mg_value(WeightSpace)) / 256, 0);
+}
+
+// scale_by_game_phase, inlined into the evaluation.
+TERM_INLINE Value blend_by_game_phase(Score v, Phase ph, const ScaleFactor sf[2]) {
+  assert(ph >= PHASE_ENDGAME && ph <= PHASE_MIDGAME);
+
+  Value eg = eg_value(v);
+  ScaleFactor f = sf[eg > VALUE_DRAW ? WHITE : BLACK];
+  Value ev = apply_scale_factor(eg, f);
+
+  int result = (int(mg_value(v)) * int(ph) + int(ev) * (128 - int(ph))) / 128;
+  return Value(result & ~(GrainSize - 1));
 }
 
 // Prints the line and ends the process: the engine cannot run without its caches.
@@ -619,14 +654,15 @@ inline void clear_eval_info(EvalInfo& ei) {
   ei.mobility = SCORE_ZERO;
 }
 
-}  // namespace
-
-Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
+// The whole evaluation for one counting form, inlined into each form's entry below.
+template<bool HasPopCnt>
+inline Value evaluate_with(const Position& pos, EvalInfo& ei, int threadID) {
   assert(threadID >= 0 && threadID < MAX_THREADS);
   assert(MaterialTable[threadID] && PawnTable[threadID]);
 
   // The pawn entry is needed after the material one: ask for both lines at once.
-  PawnTable[threadID]->prefetch(pos.get_pawn_key());
+  Key pawnKey = pos.get_pawn_key();
+  PawnTable[threadID]->prefetch(pawnKey);
 
   clear_eval_info(ei);
   ScaleFactor factor[2];
@@ -634,7 +670,7 @@ Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
 
   // Incremental piece-square score plus the material imbalance.
   ei.value = pos.value();
-  ei.mi = MaterialTable[threadID]->get_material_info(pos);
+  ei.mi = MaterialTable[threadID]->get_material_info(pos, pos.get_material_key());
   ei.value += ei.mi->material_value();
 
   // A specialised endgame function knows better than the general terms.
@@ -644,7 +680,7 @@ Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
   factor[WHITE] = ei.mi->scale_factor(pos, WHITE);
   factor[BLACK] = ei.mi->scale_factor(pos, BLACK);
 
-  ei.pi = PawnTable[threadID]->get_pawn_info(pos);
+  ei.pi = PawnTable[threadID]->get_pawn_info(pos, pawnKey);
   ei.value += apply_weight(ei.pi->pawns_value(), WeightPawnStructure);
 
   // King zones (kingZone[c] is the zone c attacks): the squares around the enemy king
@@ -655,14 +691,16 @@ Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
   ei.attackedBy[BLACK][PAWN] = ei.pi->pawn_attacks(BLACK);
   ei.kingZone[WHITE] = ei.attackedBy[BLACK][KING] | (ei.attackedBy[BLACK][KING] >> 8);
   ei.kingZone[BLACK] = ei.attackedBy[WHITE][KING] | (ei.attackedBy[WHITE][KING] << 8);
-  ei.kingAttackersCount[WHITE] = count_1s_max_15(ei.attackedBy[WHITE][PAWN] & ei.attackedBy[BLACK][KING]) / 2;
-  ei.kingAttackersCount[BLACK] = count_1s_max_15(ei.attackedBy[BLACK][PAWN] & ei.attackedBy[WHITE][KING]) / 2;
+  ei.kingAttackersCount[WHITE] =
+      count_1s_max_15<HasPopCnt>(ei.attackedBy[WHITE][PAWN] & ei.attackedBy[BLACK][KING]) / 2;
+  ei.kingAttackersCount[BLACK] =
+      count_1s_max_15<HasPopCnt>(ei.attackedBy[BLACK][PAWN] & ei.attackedBy[WHITE][KING]) / 2;
 
-  evaluate_pieces_of_color<WHITE>(pos, ei);
-  evaluate_pieces_of_color<BLACK>(pos, ei);
+  evaluate_pieces_of_side<WHITE, HasPopCnt>(pos, ei);
+  evaluate_pieces_of_side<BLACK, HasPopCnt>(pos, ei);
 
-  evaluate_king<WHITE>(pos, ei);
-  evaluate_king<BLACK>(pos, ei);
+  evaluate_king<WHITE, HasPopCnt>(pos, ei);
+  evaluate_king<BLACK, HasPopCnt>(pos, ei);
 
   evaluate_threats<WHITE>(pos, ei);
   evaluate_threats<BLACK>(pos, ei);
@@ -682,8 +720,8 @@ Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
       ei.value += make_score(ei.pi->queenside_storm_value(WHITE) - ei.pi->kingside_storm_value(BLACK), 0);
 
     if (ei.mi->space_weight() > 0) {
-      evaluate_space<WHITE>(pos, ei);
-      evaluate_space<BLACK>(pos, ei);
+      evaluate_space<WHITE, HasPopCnt>(pos, ei);
+      evaluate_space<BLACK, HasPopCnt>(pos, ei);
     }
   }
 
@@ -703,32 +741,49 @@ Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
     }
   }
 
-  Value v = scale_by_game_phase(ei.value, phase, factor) * Sign[stm];
+  Value v = blend_by_game_phase(ei.value, phase, factor) * Sign[stm];
 
-  // Fewer pieces make an extra pawn count for more.
-  int d = pos.piece_count(WHITE, PAWN) - pos.piece_count(BLACK, PAWN);
-  int ad = std::abs(d);
-  int bonus = 0;
-  if (is_pure_pawn_eg(pos))
-    bonus = PurePawnBonus[ad];
-  else if (is_single_same_piece_eg(pos))
-    bonus = SingleSamePieceEgBonus[ad];
-  if (d < 0)
-    bonus = -bonus;
-  v += Value(bonus * Sign[stm]);
+  // Fewer pieces make an extra pawn count for more (a function of the material alone).
+  v += Value(ei.mi->endgame_bonus() * Sign[stm]);
 
   return clamp_evaluation(ei.mateThreat[stm] == MOVE_NONE ? v : Value(8 * int(QueenValueMidgame) - int(v)));
 }
 
+// The form with the processor's population-count instruction: the counting terms are
+// inlined here, so they are compiled for that instruction too.
+__attribute__((target("popcnt"))) Value evaluate_hardware_count(const Position& pos, EvalInfo& ei, int threadID) {
+  return evaluate_with<true>(pos, ei, threadID);
+}
+
+Value evaluate_software_count(const Position& pos, EvalInfo& ei, int threadID) {
+  return evaluate_with<false>(pos, ei, threadID);
+}
+
+bool processor_has_popcnt() {
+  __builtin_cpu_init();  // may run before the library's own start-up detection
+  return __builtin_cpu_supports("popcnt");
+}
+
+// Chosen once by the processor, so the portable builds run anywhere and count in
+// hardware where they can.
+const bool PopCntAvailable = CpuHasPOPCNT || processor_has_popcnt();
+bool UseHardwareCount = PopCntAvailable;
+
+}  // namespace
+
+Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
+  return UseHardwareCount ? evaluate_hardware_count(pos, ei, threadID) : evaluate_software_count(pos, ei, threadID);
+}
+
+bool hardware_count_available() { return PopCntAvailable; }
+
+void use_hardware_count(bool on) {
+  assert(!on || PopCntAvailable);
+  UseHardwareCount = on;
+}
+
 Value scale_by_game_phase(const Score& v, Phase ph, const ScaleFactor sf[2]) {
-  assert(ph >= PHASE_ENDGAME && ph <= PHASE_MIDGAME);
-
-  Value eg = eg_value(v);
-  ScaleFactor f = sf[eg > VALUE_DRAW ? WHITE : BLACK];
-  Value ev = apply_scale_factor(eg, f);
-
-  int result = (int(mg_value(v)) * int(ph) + int(ev) * (128 - int(ph))) / 128;
-  return Value(result & ~(GrainSize - 1));
+  return blend_by_game_phase(v, ph, sf);
 }
 
 bool is_pure_pawn_eg(const Position& pos) {

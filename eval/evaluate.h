@@ -40,6 +40,13 @@ inline Value clamp_evaluation(Value v) {
 // thread threadID (created by init_eval).
 Value evaluate(const Position& pos, EvalInfo& ei, int threadID);
 
+// The evaluation counts square sets with the processor's population-count
+// instruction where the processor has one (chosen at start-up), else in software;
+// both give the same values. use_hardware_count switches the form (tests compare
+// them); true only where hardware_count_available.
+bool hardware_count_available();
+void use_hardware_count(bool on);
+
 // Creates the pawn and material caches of threads 0 .. threads-1 and destroys
 // the others; existing caches keep their contents.
 void init_eval(int threads);

@@ -2,9 +2,11 @@
 // the choice of specialised endgame functions, once per material configuration.
 #include "eval/material.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <new>
 
+#include "eval/evaluate.h"
 #include "frontend/application.h"
 #include "position/position.h"
 
@@ -15,6 +17,10 @@ const int EndgameLimit = 3998;
 
 const int RedundantQueenPenalty = 320;
 const int RedundantRookPenalty = 554;
+
+// Endgame bonuses by the difference in pawn counts.
+const int PurePawnBonus[9] = {0, 40, 70, 90, 100, 105, 107, 108, 109};
+const int SingleSamePieceEgBonus[9] = {0, 20, 35, 45, 50, 53, 54, 55, 55};
 
 // Index order: bishop pair, pawn, knight, bishop, rook, queen.
 const int LinearCoefficients[6] = { 1617, -162, -1172, -190, 105, 26 };
@@ -52,6 +58,7 @@ void MaterialInfo::clear() {
   key = 0;
   value = 0;
   factor[WHITE] = factor[BLACK] = uint8_t(SCALE_FACTOR_NORMAL);
+  endgameBonus = 0;
   evaluationFunction = nullptr;
   scalingFunction[WHITE] = scalingFunction[BLACK] = nullptr;
   spaceWeight = 0;
@@ -98,14 +105,18 @@ Phase MaterialInfoTable::game_phase(const Position& pos) {
 }
 
 MaterialInfo* MaterialInfoTable::get_material_info(const Position& pos) {
-  Key key = pos.get_material_key();
-  MaterialInfo* mi = &entries[unsigned(key) & (size - 1)];
-  if (mi->key == key)
-    return mi;
+  return get_material_info(pos, pos.get_material_key());
+}
 
+MaterialInfo* MaterialInfoTable::compute_entry(const Position& pos, Key key, MaterialInfo* mi) {
   mi->clear();
   mi->key = key;
   mi->gamePhase = game_phase(pos);
+
+  int d = pos.piece_count(WHITE, PAWN) - pos.piece_count(BLACK, PAWN);
+  int bonus = is_pure_pawn_eg(pos) ? PurePawnBonus[std::abs(d)]
+            : is_single_same_piece_eg(pos) ? SingleSamePieceEgBonus[std::abs(d)] : 0;
+  mi->endgameBonus = int8_t(d < 0 ? -bonus : bonus);
 
   const int npmW = pos.non_pawn_material(WHITE);
   const int npmB = pos.non_pawn_material(BLACK);

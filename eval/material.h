@@ -18,6 +18,8 @@ class MaterialInfo {
   Score material_value() const { return make_score(value, value); }
   int space_weight() const { return spaceWeight; }
   Phase game_phase() const { return gamePhase; }
+  // Extra pawns count for more with fewer pieces: White's bonus (negative for Black).
+  int endgame_bonus() const { return endgameBonus; }
   bool specialized_eval_exists() const { return evaluationFunction != nullptr; }
   Value evaluate(const Position& pos) const { return evaluationFunction->apply(pos); }
   inline ScaleFactor scale_factor(const Position& pos, Color c) const;
@@ -32,6 +34,7 @@ class MaterialInfo {
   Key key;
   int16_t value;
   uint8_t factor[2];
+  int8_t endgameBonus;
   EndgameEvaluationFunctionBase* evaluationFunction;
   EndgameScalingFunctionBase* scalingFunction[2];
   int spaceWeight;
@@ -58,11 +61,18 @@ class MaterialInfoTable {
 
   // The entry for pos's material, computed on a miss; valid until the next call.
   MaterialInfo* get_material_info(const Position& pos);
+  // The same for pos's material key, with the hit answered inline.
+  MaterialInfo* get_material_info(const Position& pos, Key materialKey) {
+    MaterialInfo* mi = &entries[unsigned(materialKey) & (size - 1)];
+    return mi->key == materialKey ? mi : compute_entry(pos, materialKey, mi);
+  }
 
   // 0 (endgame) .. 128 (middle game) from the non-pawn material of both sides.
   static Phase game_phase(const Position& pos);
 
  private:
+  MaterialInfo* compute_entry(const Position& pos, Key key, MaterialInfo* mi);
+
   unsigned size;
   MaterialInfo* entries;
   EndgameFunctions* funcs;

@@ -113,11 +113,10 @@ PawnInfoTable::PawnInfoTable(unsigned numOfEntries) {
 PawnInfoTable::~PawnInfoTable() { delete[] entries; }
 
 PawnInfo* PawnInfoTable::get_pawn_info(const Position& pos) {
-  Key key = pos.get_pawn_key();
-  PawnInfo* pi = &entries[unsigned(key) & (size - 1)];
-  if (pi->key == key)
-    return pi;
+  return get_pawn_info(pos, pos.get_pawn_key());
+}
 
+PawnInfo* PawnInfoTable::compute_entry(const Position& pos, Key key, PawnInfo* pi) {
   pi->clear();
   pi->key = key;
 

@@ -57,12 +57,18 @@ class PawnInfoTable {
 
   // The entry for pos's pawns, computed on a miss; valid until the next call.
   PawnInfo* get_pawn_info(const Position& pos);
+  // The same for pos's pawn key, with the hit answered inline.
+  PawnInfo* get_pawn_info(const Position& pos, Key pawnKey) {
+    PawnInfo* pi = &entries[unsigned(pawnKey) & (size - 1)];
+    return pi->key == pawnKey ? pi : compute_entry(pos, pawnKey, pi);
+  }
   // Cache hint for the entry of a pawn key, so its line arrives while other work goes on.
   void prefetch(Key pawnKey) const {
     ::prefetch(reinterpret_cast<const char*>(&entries[unsigned(pawnKey) & (size - 1)]));
   }
 
  private:
+  static PawnInfo* compute_entry(const Position& pos, Key key, PawnInfo* pi);
   template <Color Us>
   static Score evaluate_pawns(const Position& pos, Bitboard ourPawns, Bitboard theirPawns,
                               PawnInfo* pi);

@@ -505,6 +505,41 @@ TEST(Evaluate, ColourFlipSymmetryChess960) {
   EXPECT_EQ(int(positions.size()), n.positions);
 }
 
+// The hardware and the software population counts give the same evaluation, every
+// field of the record included.
+TEST(Evaluate, CountingFormsAgree) {
+  if (!hardware_count_available())
+    GTEST_SKIP() << "the processor has no population-count instruction";
+  struct FormGuard {
+    ~FormGuard() { use_hardware_count(true); }
+  } guard;
+  std::vector<Position> positions = random_game_positions(20, 150, 4242);
+  for (const char* fen : RareTermFens)
+    positions.push_back(Position(fen));
+
+  for (const Position& pos : positions) {
+    SCOPED_TRACE(pos.to_fen());
+    EvalInfo soft, hard;
+    use_hardware_count(false);
+    Value vs = evaluate_as_search(pos, soft);
+    use_hardware_count(true);
+    Value vh = evaluate_as_search(pos, hard);
+    ASSERT_EQ(int(vs), int(vh));
+    ASSERT_EQ(int(soft.value), int(hard.value));
+    ASSERT_EQ(int(soft.mobility), int(hard.mobility));
+    for (Color c = WHITE; c <= BLACK; c++) {
+      for (int pt = 0; pt < 8; pt++)
+        ASSERT_EQ(soft.attackedBy[c][pt], hard.attackedBy[c][pt]);
+      ASSERT_EQ(soft.kingZone[c], hard.kingZone[c]);
+      ASSERT_EQ(soft.kingAttackersCount[c], hard.kingAttackersCount[c]);
+      ASSERT_EQ(soft.kingAttackersWeight[c], hard.kingAttackersWeight[c]);
+      ASSERT_EQ(soft.kingAdjacentZoneAttacksCount[c], hard.kingAdjacentZoneAttacksCount[c]);
+      ASSERT_EQ(soft.mateThreat[c], hard.mateThreat[c]);
+      ASSERT_EQ(int(soft.futilityMargin[c]), int(hard.futilityMargin[c]));
+    }
+  }
+}
+
 TEST(Evaluate, EvalReportLines) {
   Position pos(StartFen);
   read_weights(WHITE);
