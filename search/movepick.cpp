@@ -201,15 +201,9 @@ void MovePicker::score_evasions() {
   }
 }
 
-// The pseudo-legal move m leaves the king safe. A mover that is neither the king nor
-// pinned can expose it only by an en passant capture: the others pass untested.
+// The pseudo-legal move m leaves the king safe.
 inline bool MovePicker::is_legal(Move m) const {
-#if defined(IS_64BIT)
-  bool suspect = (suspects >> ((int(m) >> 6) & 63)) & 1;
-#else
-  bool suspect = bit_is_set(suspects, move_from(m)) != 0;
-#endif
-  return (!suspect && !move_is_ep(m)) || pos.pl_move_is_legal(m, pinned);
+  return !needs_legality_call(m) || pos.pl_move_is_legal(m, pinned);
 }
 
 // Takes the best scored entry of [cur, last) out of the list, ties to the earlier one.
@@ -224,7 +218,7 @@ MoveStack MovePicker::pick_best(MoveStack* cur, MoveStack* last) {
   return best;
 }
 
-Move MovePicker::get_next_move() {
+Move MovePicker::next_move() {
   Move move;
 
   while (true) {

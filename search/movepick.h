@@ -3,6 +3,7 @@
 #ifndef VARNIC_SEARCH_MOVEPICK_H
 #define VARNIC_SEARCH_MOVEPICK_H
 
+#include "core/bitboard.h"
 #include "core/types.h"
 #include "movegen/movegen.h"
 
@@ -34,11 +35,13 @@ public:
   MovePicker& operator=(const MovePicker&) = delete;
 
   // The next move, MOVE_NONE when the node has no more (and from then on).
-  Move get_next_move();
+  inline Move get_next_move();
   // Evasions generated so far; 0 while the picker is still at its table moves.
   int number_of_evasions() const;
 
 private:
+  Move next_move();
+  bool needs_legality_call(Move m) const;
   void go_next_phase();
   void score_captures();
   void score_noncaptures();
@@ -64,5 +67,30 @@ private:
   MoveStack badCaptures[MAX_MOVES];
   int evasionCount;
 };
+
+// Only the king, a pinned piece or an en passant capture can expose the king: any
+// other pseudo-legal move is legal without asking the position.
+inline bool MovePicker::needs_legality_call(Move m) const {
+#if defined(IS_64BIT)
+  bool suspect = (suspects >> ((int(m) >> 6) & 63)) & 1;
+#else
+  bool suspect = bit_is_set(suspects, move_from(m)) != 0;
+#endif
+  return suspect || move_is_ep(m);
+}
+
+// Most moves handed out are quiet moves of the sorted list that need no legality
+// call: they are taken here without a call; every other case is next_move's.
+inline Move MovePicker::get_next_move() {
+  if (phase == PH_NONCAPTURES && curMove != lastMove && curMove != lastGoodNonCapture) {
+    Move m = curMove->move;
+    if (m != ttMoves[0].move && m != ttMoves[1].move && m != killers[0].move &&
+        m != killers[1].move && !needs_legality_call(m)) {
+      curMove++;
+      return m;
+    }
+  }
+  return next_move();
+}
 
 #endif
