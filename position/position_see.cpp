@@ -44,90 +44,48 @@ int Position::see_sign(Move m) const {
   return see(from, to);
 }
 
-int Position::see(Square from, Square to) const {
-  assert(square_is_ok(from) || from == SQ_NONE);
-  assert(square_is_ok(to));
-  assert(from != SQ_NONE || square_is_occupied(to));
+namespace {
 
-  Color us = (from != SQ_NONE ? color_of_piece_on(from) : opposite_color(color_of_piece_on(to)));
-  Color them = opposite_color(us);
-  Piece piece = (from != SQ_NONE ? piece_on(from) : EMPTY);
-  Piece capture = piece_on(to);
-  Bitboard occ = occupied_squares();
-  Bitboard attackers, stmAttackers, b;
+// Every piece of either colour attacking to when the pieces on occ are the board.
+inline Bitboard exchange_attackers(const Position& pos, Square to, Bitboard occ) {
+  return (rook_attacks_bb(to, occ) & pos.pieces(ROOK, QUEEN))
+       | (bishop_attacks_bb(to, occ) & pos.pieces(BISHOP, QUEEN))
+       | (StepAttackBB[WN][to] & pos.pieces(KNIGHT))
+       | (StepAttackBB[WK][to] & pos.pieces(KING))
+       | (StepAttackBB[WP][to] & pos.pieces(PAWN, BLACK))
+       | (StepAttackBB[BP][to] & pos.pieces(PAWN, WHITE));
+}
 
-  // A king capture cannot be answered.
-  if (from != SQ_NONE && type_of_piece(piece) == KING)
-    return seeValues[capture];
-
-  // En passant: the captured pawn is not on the target square. Only the side to move
-  // can capture en passant.
-  if (from != SQ_NONE && to == ep_square() && type_of_piece(piece) == PAWN
-      && color_of_piece(piece) == side_to_move()) {
-    Square capQq = (side_to_move() == WHITE ? to - DELTA_N : to + DELTA_N);
-    assert(capture == EMPTY);
-    assert(type_of_piece_on(capQq) == PAWN);
-    clear_bit(&occ, capQq);
-    capture = piece_on(capQq);
-  }
-
-  while (true) {
-    clear_bit(&occ, from);
-    attackers = (rook_attacks_bb(to, occ) & pieces(ROOK, QUEEN))
-              | (bishop_attacks_bb(to, occ) & pieces(BISHOP, QUEEN))
-              | (StepAttackBB[WN][to] & pieces(KNIGHT))
-              | (StepAttackBB[WK][to] & pieces(KING))
-              | (StepAttackBB[WP][to] & pieces(PAWN, BLACK))
-              | (StepAttackBB[BP][to] & pieces(PAWN, WHITE));
-
-    if (from != SQ_NONE)
-      break;
-
-    // No first capturer given: take the least valuable one of us, lowest square first.
-    stmAttackers = attackers & pieces_of_color(us);
-    if (!stmAttackers)
-      return 0;
-    for (PieceType pt = PAWN; pt <= KING; pt++)
-      if ((b = stmAttackers & pieces(pt)) != EmptyBoardBB) {
-        from = first_1(b);
-        piece = piece_on(from);
-        break;
-      }
-    if (type_of_piece(piece) == KING)
-      return seeValues[capture];
-  }
-
-  // Nothing defends the square: the capture wins its piece outright.
-  if (!(attackers & pieces_of_color(them)))
-    return seeValues[capture];
-
-  attackers &= occ;
-
+// The exchange after a first capture that can be answered: occ is the board after
+// it, attackers the pieces still bearing on to, firstValue what it took, lastValue
+// the piece now standing on to, c the side to answer. Out of line, so the quick
+// answers before it run without this part's stack frame.
+__attribute__((noinline)) int swap_off(const Position& pos, Square to, Bitboard occ, Bitboard attackers,
+                                       int lastValue, int firstValue, Color c) {
+  Bitboard stmAttackers, b;
   // One entry per capture in the sequence (at most one per piece on the board), plus the
   // closing king entry.
   int swapList[66];
   int n = 1;
-  int lastValue = seeValues[piece];
-  Color c = them;
-  swapList[0] = seeValues[capture];
-  stmAttackers = attackers & pieces_of_color(c);
+  swapList[0] = firstValue;
+  stmAttackers = attackers & pos.pieces_of_color(c);
 
   do {
     // The least valuable attacker of the side to capture takes next.
     PieceType pt;
-    for (pt = PAWN; !(stmAttackers & pieces(pt)); pt++)
+    for (pt = PAWN; !(stmAttackers & pos.pieces(pt)); pt++)
       assert(pt < KING);
 
-    b = stmAttackers & pieces(pt);
+    b = stmAttackers & pos.pieces(pt);
     occ ^= (b & (0 - b));
 
     // Sliders behind the piece that just left the line join in. Only the line it
     // stood on can open: a diagonal for pawns and bishops, a rank or file for
     // rooks, either for queens and kings, none for knights.
     if (pt == PAWN || pt == BISHOP || pt >= QUEEN)
-      attackers |= bishop_attacks_bb(to, occ) & pieces(BISHOP, QUEEN);
+      attackers |= bishop_attacks_bb(to, occ) & pos.pieces(BISHOP, QUEEN);
     if (pt >= ROOK)
-      attackers |= rook_attacks_bb(to, occ) & pieces(ROOK, QUEEN);
+      attackers |= rook_attacks_bb(to, occ) & pos.pieces(ROOK, QUEEN);
     attackers &= occ;
 
     assert(n < 65);
@@ -136,7 +94,7 @@ int Position::see(Square from, Square to) const {
 
     lastValue = seeValues[pt];
     c = opposite_color(c);
-    stmAttackers = attackers & pieces_of_color(c);
+    stmAttackers = attackers & pos.pieces_of_color(c);
 
     // A king that captures into an attacked square would be taken: close the list so the
     // side making that capture never chooses it.
@@ -151,6 +109,63 @@ int Position::see(Square from, Square to) const {
     swapList[n - 1] = std::min(swapList[n - 1], -swapList[n]);
 
   return swapList[0];
+}
+
+// The exchange on to begun by the piece on from (a real square here).
+int exchange(const Position& pos, Square from, Square to) {
+  Color us = pos.color_of_piece_on(from);
+  Color them = opposite_color(us);
+  Piece piece = pos.piece_on(from);
+  Piece capture = pos.piece_on(to);
+  Bitboard occ = pos.occupied_squares();
+
+  // A king capture cannot be answered.
+  if (type_of_piece(piece) == KING)
+    return seeValues[capture];
+
+  // En passant: the captured pawn is not on the target square. Only the side to move
+  // can capture en passant.
+  if (type_of_piece(piece) == PAWN && to == pos.ep_square() && color_of_piece(piece) == pos.side_to_move()) {
+    Square capQq = (pos.side_to_move() == WHITE ? to - DELTA_N : to + DELTA_N);
+    assert(capture == EMPTY);
+    assert(pos.type_of_piece_on(capQq) == PAWN);
+    clear_bit(&occ, capQq);
+    capture = pos.piece_on(capQq);
+  }
+
+  clear_bit(&occ, from);
+  Bitboard attackers = exchange_attackers(pos, to, occ);
+
+  // Nothing defends the square: the capture wins its piece outright.
+  if (!(attackers & pos.pieces_of_color(them)))
+    return seeValues[capture];
+
+  return swap_off(pos, to, occ, attackers & occ, seeValues[piece], seeValues[capture], them);
+}
+
+}  // namespace
+
+int Position::see(Square from, Square to) const {
+  assert(square_is_ok(from) || from == SQ_NONE);
+  assert(square_is_ok(to));
+  assert(from != SQ_NONE || square_is_occupied(to));
+
+  if (from == SQ_NONE) {
+    // No first capturer given: take the least valuable one of the side that does not
+    // own the piece on to, lowest square first.
+    Color us = opposite_color(color_of_piece_on(to));
+    Bitboard stmAttackers = exchange_attackers(*this, to, occupied_squares()) & pieces_of_color(us);
+    if (!stmAttackers)
+      return 0;
+    Bitboard b;
+    for (PieceType pt = PAWN; pt <= KING; pt++)
+      if ((b = stmAttackers & pieces(pt)) != EmptyBoardBB) {
+        from = first_1(b);
+        break;
+      }
+  }
+
+  return exchange(*this, from, to);
 }
 
 bool Position::is_draw() const {

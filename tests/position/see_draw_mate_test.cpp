@@ -75,6 +75,7 @@ const SeeCase SeeCases[] = {
   { "target: least valuable attacker takes first", "4k3/8/4p3/3n4/4P3/8/8/3QK3 b - -", "d5", SEE_TO, 817 },
   { "target: black pawn takes a rook", "3rk3/8/8/4p3/3R4/8/8/3QK3 w - -", "d4", SEE_TO, 1270 },
   { "target: nobody attacks", "4k3/8/8/3n4/8/8/8/4K3 w - -", "d5", SEE_TO, 0 },
+  { "target: the king alone takes, defended or not", "4k3/8/8/8/2p5/3n4/4K3/8 w - -", "d3", SEE_TO, 817 },
   { "target: empty square", "4k3/8/8/8/8/8/8/4K3 w - -", "d5", SEE_TO, 0 },
 };
 
