@@ -183,6 +183,10 @@ Bitboard RAttacks[102400];
 Bitboard BMask[64];
 int BAttackIndex[64];
 Bitboard BAttacks[5248];
+#if defined(VARNIC_GATHER_INDEX)
+Bitboard RAttacksGathered[102400];
+Bitboard BAttacksGathered[5248];
+#endif
 SlidingMagic RookMagic[64];
 SlidingMagic BishopMagic[64];
 Bitboard BishopPseudoAttacks[64];
@@ -328,6 +332,19 @@ void init_bitboards() {
     RookMagic[s] = {RMask[s], RMult[s], RAttacks + RAttackIndex[s], RShift[s]};
     BishopMagic[s] = {BMask[s], BMult[s], BAttacks + BAttackIndex[s], BShift[s]};
   }
+#if defined(VARNIC_GATHER_INDEX)
+  // Entry k of a square is the set of blockers whose gathered bits spell k.
+  for (int s = 0; s < 64; s++) {
+    for (int k = 0; k < (1 << count_1s(RMask[s])); k++)
+      RAttacksGathered[RAttackIndex[s] + k] =
+          RAttacks[RAttackIndex[s] + magic_index(index_to_bitboard(k, RMask[s]), RMult[s], RShift[s])];
+    for (int k = 0; k < (1 << count_1s(BMask[s])); k++)
+      BAttacksGathered[BAttackIndex[s] + k] =
+          BAttacks[BAttackIndex[s] + magic_index(index_to_bitboard(k, BMask[s]), BMult[s], BShift[s])];
+    RookMagic[s].attacks = RAttacksGathered + RAttackIndex[s];
+    BishopMagic[s].attacks = BAttacksGathered + BAttackIndex[s];
+  }
+#endif
 
   for (Square s = SQ_A1; s <= SQ_H8; s++) {
     BishopPseudoAttacks[s] = bishop_attacks_bb(s, EmptyBoardBB);

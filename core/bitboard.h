@@ -4,6 +4,14 @@
 
 #include <cstdint>
 
+// Processors with a fast bit-gather instruction index the sliding tables by the
+// blockers gathered out of the mask (native 64-bit form only). Older AMD processors
+// run that instruction in microcode, slower than the multiply, so they keep it.
+#if defined(IS_64BIT) && defined(__BMI2__) && !defined(__znver1) && !defined(__znver2) && !defined(__bdver4)
+#define VARNIC_GATHER_INDEX 1
+#include <immintrin.h>
+#endif
+
 #include "core/base.h"
 #include "core/color.h"
 #include "core/direction.h"
@@ -87,6 +95,12 @@ struct SlidingMagic {
   int shift;
 };
 
+#if defined(VARNIC_GATHER_INDEX)
+// The same attack sets in gathered-index order; the magic records point here.
+extern Bitboard RAttacksGathered[102400];
+extern Bitboard BAttacksGathered[5248];
+#endif
+
 extern SlidingMagic RookMagic[64];
 extern SlidingMagic BishopMagic[64];
 
@@ -147,7 +161,13 @@ inline Bitboard outpost_mask(Color c, Square s) { return OutpostMask[c][s]; }
 
 // Sliding attacks: one masked multiply, one shift, one table read. The 32-bit form
 // multiplies the two halves separately so no 64-bit product is needed.
-#if defined(IS_64BIT)
+#if defined(VARNIC_GATHER_INDEX)
+
+inline Bitboard sliding_attacks_bb(const SlidingMagic& m, Bitboard blockers) {
+  return m.attacks[_pext_u64(blockers, m.mask)];
+}
+
+#elif defined(IS_64BIT)
 
 inline Bitboard sliding_attacks_bb(const SlidingMagic& m, Bitboard blockers) {
   return m.attacks[((blockers & m.mask) * m.mult) >> m.shift];

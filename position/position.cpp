@@ -579,35 +579,6 @@ void Position::flipped_copy(const Position& original) {
   compute_derived_state();
 }
 
-bool Position::is_ok(int* failedStep) const {
-  int dummy;
-  int& step = failedStep ? *failedStep : dummy;
-  step = 1;
-
-  if (!color_is_ok(sideToMove))
-    return false;
-
-  // A missing king leaves SQ_NONE in the list; test the square before reading the board.
-  step++;
-  if (!square_is_ok(king_square(WHITE)) || piece_on(king_square(WHITE)) != WK)
-    return false;
-
-  step++;
-  if (!square_is_ok(king_square(BLACK)) || piece_on(king_square(BLACK)) != BK)
-    return false;
-
-  step++;
-  if (!file_is_ok(initialKRFile) || !file_is_ok(initialQRFile))
-    return false;
-
-  step += 5;
-  if (ep_square() != SQ_NONE && relative_rank(sideToMove, ep_square()) != RANK_6)
-    return false;
-
-  step = 0;
-  return true;
-}
-
 bool Position::is_consistent(int* failedStep) const {
   int dummy;
   int& step = failedStep ? *failedStep : dummy;
