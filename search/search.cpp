@@ -1090,6 +1090,11 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   if (pos.is_draw() || ply >= PLY_MAX - 1)
     return VALUE_DRAW;
 
+  // Evaluated before the table is read: the table's line, asked for when the move
+  // was made, arrives while the evaluation runs instead of stalling the node.
+  isCheck = pos.is_check();
+  staticValue = isCheck ? -VALUE_INFINITE : evaluate(pos, ei, threadID);
+
   // The table never ends a PV node: its line must be searched.
   tte = TT.retrieve(pos.get_key());
   ttMove = (tte ? tte->move() : MOVE_NONE);
@@ -1101,14 +1106,12 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
     return value_from_tt(tte->value(), ply);
   }
 
-  isCheck = pos.is_check();
-
-  if (isCheck)
-    staticValue = -VALUE_INFINITE;
-  else if (tte && (tte->type() & VALUE_TYPE_EVAL))
+  // A stored evaluation is used as before, without margins, though it may
+  // differ from the fresh one (other weights, an earlier search).
+  if (!isCheck && tte && (tte->type() & VALUE_TYPE_EVAL)) {
     staticValue = value_from_tt(tte->value(), ply);
-  else
-    staticValue = evaluate(pos, ei, threadID);
+    ei.futilityMargin[WHITE] = ei.futilityMargin[BLACK] = Value(0);
+  }
 
   if (!isCheck) {
     ss[ply].eval = staticValue;
