@@ -857,6 +857,9 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
   // replaces the full search's entry.
   Key posKey = excludedMove ? pos.get_exclusion_key() : pos.get_key();
 
+  isCheck = pos.is_check();
+  Value freshEval = isCheck ? VALUE_NONE : evaluate(pos, ei, threadID);
+
   tte = TT.retrieve(posKey);
   ttMove = (tte ? tte->move() : MOVE_NONE);
 
@@ -865,13 +868,11 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
     return value_from_tt(tte->value(), ply);
   }
 
-  isCheck = pos.is_check();
-
   if (!isCheck) {
     if (tte && (tte->type() & VALUE_TYPE_EVAL))
       ss[ply].eval = value_from_tt(tte->value(), ply);
     else
-      ss[ply].eval = evaluate(pos, ei, threadID);
+      ss[ply].eval = freshEval;
 
     refinedValue = refine_eval(tte, ss[ply].eval, ply);  // Enhance accuracy with TT value if possible
     update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval);
