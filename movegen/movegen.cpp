@@ -46,12 +46,21 @@ inline Bitboard piece_attacks(const Position& pos, Square s) {
                         : StepAttackBB[WK][s];
 }
 
-// Moves of every piece of one type onto target, pieces in piece-list order.
-template <PieceType Pt>
+// Moves of every piece of one type onto target, pieces in piece-list order. With a
+// Sparse target (the few squares that answer a check) a slider whose lines miss it
+// is passed over without its attacks being looked up.
+template <PieceType Pt, bool Sparse = false>
 MoveStack* generate_piece_moves(const Position& pos, MoveStack* mlist, Color us, Bitboard target) {
   const Square* pl = pos.piece_list_begin(us, Pt);
-  for (Square from = *pl; from != SQ_NONE; from = *++pl)
+  for (Square from = *pl; from != SQ_NONE; from = *++pl) {
+    if (Sparse && Pt == BISHOP && !(BishopPseudoAttacks[from] & target))
+      continue;
+    if (Sparse && Pt == ROOK && !(RookPseudoAttacks[from] & target))
+      continue;
+    if (Sparse && Pt == QUEEN && !(QueenPseudoAttacks[from] & target))
+      continue;
     mlist = add_moves_from(mlist, from, piece_attacks<Pt>(pos, from) & target);
+  }
   return mlist;
 }
 
@@ -345,9 +354,9 @@ MoveStack* generate_evasions(const Position& pos, MoveStack* mlist) {
   Bitboard target = squares_between(checksq, ksq) | checkers;
   mlist = generate_pawn_moves<EVASION>(pos, mlist, us, 0, SQ_NONE, target);
   mlist = generate_piece_moves<KNIGHT>(pos, mlist, us, target);
-  mlist = generate_piece_moves<BISHOP>(pos, mlist, us, target);
-  mlist = generate_piece_moves<ROOK>(pos, mlist, us, target);
-  return generate_piece_moves<QUEEN>(pos, mlist, us, target);
+  mlist = generate_piece_moves<BISHOP, true>(pos, mlist, us, target);
+  mlist = generate_piece_moves<ROOK, true>(pos, mlist, us, target);
+  return generate_piece_moves<QUEEN, true>(pos, mlist, us, target);
 }
 
 namespace {

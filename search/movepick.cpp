@@ -158,7 +158,8 @@ void MovePicker::go_next_phase() {
 
 // MVV/LVA: the most valuable victim first, the cheapest attacker among equals.
 void MovePicker::score_captures() {
-  for (MoveStack* cur = list(); cur != lastMove; cur++) {
+  MoveStack* last = lastMove;  // a local end: each score store would reload the member
+  for (MoveStack* cur = list(); cur != last; cur++) {
     Move m = cur->move;
     if (move_is_promotion(m))
       cur->score = int(QueenValueMidgame);
@@ -171,7 +172,8 @@ void MovePicker::score_noncaptures() {
   Color them = opposite_color(pos.side_to_move());
   Bitboard ourPawns = pos.pieces(PAWN, pos.side_to_move());
 
-  for (MoveStack* cur = list(); cur != lastMove; cur++) {
+  MoveStack* last = lastMove;  // a local end: each score store would reload the member
+  for (MoveStack* cur = list(); cur != last; cur++) {
     Move m = cur->move;
     Square to = move_to(m);
     Piece piece = pos.piece_on(move_from(m));
