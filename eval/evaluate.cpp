@@ -340,7 +340,9 @@ __attribute__((noinline)) void evaluate_pieces_software_count(const Position& po
 
 template<Color Us, bool HasPopCnt>
 TERM_INLINE void evaluate_pieces_of_side(const Position& pos, EvalInfo& ei) {
-  if (HasPopCnt)
+  if (Us == WHITE)
+    evaluate_pieces_of_color<Us, HasPopCnt>(pos, ei);
+  else if (HasPopCnt)
     evaluate_pieces_hardware_count<Us>(pos, ei);
   else
     evaluate_pieces_software_count<Us>(pos, ei);
@@ -451,8 +453,9 @@ void evaluate_threats(const Position& pos, EvalInfo& ei) {
   if (!weakEnemies)
     return;
 
+  // Queens earn nothing for threats: their row of bonuses is empty.
   Score bonus = SCORE_ZERO;
-  for (PieceType pt1 = KNIGHT; pt1 <= QUEEN; pt1++) {
+  for (PieceType pt1 = KNIGHT; pt1 <= ROOK; pt1++) {
     Bitboard b = weakEnemies & ei.attackedBy[Us][pt1];
     if (b)
       for (PieceType pt2 = PAWN; pt2 <= QUEEN; pt2++)
