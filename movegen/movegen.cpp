@@ -456,5 +456,8 @@ bool move_is_legal(const Position& pos, const Move m, Bitboard pinned) {
     }
   }
 
-  return pos.is_check() ? pos.pl_move_is_evasion(m, pinned) : pos.pl_move_is_legal(m, pinned);
+  if (pos.is_check())
+    return pos.pl_move_is_evasion(m, pinned);
+  // Neither castling nor en passant here: only the king or a pinned piece can expose the king.
+  return (from != pos.king_square(us) && !bit_is_set(pinned, from)) || pos.pl_move_is_legal(m, pinned);
 }
