@@ -30,6 +30,26 @@ const int GrainSize = 8;
 MaterialInfoTable* MaterialTable[MAX_THREADS];
 PawnInfoTable* PawnTable[MAX_THREADS];
 
+// The last evaluations of each thread by position key: the value and what the
+// search reads of the record. Valid for one set of weights and one variant only,
+// so read_weights empties it.
+struct EvalCacheEntry {
+  Key key;
+  int16_t value;
+  int16_t futilityMargin[2];
+};
+
+const int EvalCacheSize = 2048;
+EvalCacheEntry* EvalCache[MAX_THREADS];
+
+void clear_eval_cache(EvalCacheEntry* cache) {
+  for (int i = 0; i < EvalCacheSize; i++) {
+    cache[i].key = never_looked_up_key(unsigned(i));
+    cache[i].value = 0;
+    cache[i].futilityMargin[WHITE] = cache[i].futilityMargin[BLACK] = 0;
+  }
+}
+
 // Weights of the terms, (middle game, endgame). Zero until read_weights.
 Score WeightMobility, WeightPawnStructure, WeightPassedPawns, WeightSpace;
 Score WeightKingSafety[2];  // by the colour of the king under attack
@@ -775,7 +795,19 @@ bool UseHardwareCount = PopCntAvailable;
 }  // namespace
 
 Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
-  return UseHardwareCount ? evaluate_hardware_count(pos, ei, threadID) : evaluate_software_count(pos, ei, threadID);
+  Key key = pos.get_key();
+  EvalCacheEntry& e = EvalCache[threadID][unsigned(key) & (EvalCacheSize - 1)];
+  if (e.key == key) {
+    ei.futilityMargin[WHITE] = Value(e.futilityMargin[WHITE]);
+    ei.futilityMargin[BLACK] = Value(e.futilityMargin[BLACK]);
+    return Value(e.value);
+  }
+  Value v = UseHardwareCount ? evaluate_hardware_count(pos, ei, threadID) : evaluate_software_count(pos, ei, threadID);
+  e.key = key;
+  e.value = int16_t(v);
+  e.futilityMargin[WHITE] = int16_t(ei.futilityMargin[WHITE]);
+  e.futilityMargin[BLACK] = int16_t(ei.futilityMargin[BLACK]);
+  return v;
 }
 
 bool hardware_count_available() { return PopCntAvailable; }
@@ -812,9 +844,17 @@ void init_eval(int threads) {
     if (i >= threads) {
       delete PawnTable[i];
       delete MaterialTable[i];
+      delete[] EvalCache[i];
       PawnTable[i] = nullptr;
       MaterialTable[i] = nullptr;
+      EvalCache[i] = nullptr;
       continue;
+    }
+    if (!EvalCache[i]) {
+      EvalCache[i] = new (std::nothrow) EvalCacheEntry[EvalCacheSize];
+      if (!EvalCache[i])
+        cache_allocation_failure(sizeof(EvalCacheEntry) * EvalCacheSize, "evaluation cache");
+      clear_eval_cache(EvalCache[i]);
     }
     if (!PawnTable[i]) {
       PawnTable[i] = new (std::nothrow) PawnInfoTable(PawnTableSize);
@@ -833,8 +873,10 @@ void quit_eval() {
   for (int i = 0; i < MAX_THREADS; i++) {
     delete PawnTable[i];
     delete MaterialTable[i];
+    delete[] EvalCache[i];
     PawnTable[i] = nullptr;
     MaterialTable[i] = nullptr;
+    EvalCache[i] = nullptr;
   }
 }
 
@@ -856,11 +898,15 @@ void read_weights(Color us) {
   }
 
   init_safety();
+
+  for (int i = 0; i < MAX_THREADS; i++)
+    if (EvalCache[i])
+      clear_eval_cache(EvalCache[i]);
 }
 
 std::string eval_report(const Position& pos) {
   EvalInfo ei;
-  Value v = evaluate(pos, ei, 0);
+  Value v = UseHardwareCount ? evaluate_hardware_count(pos, ei, 0) : evaluate_software_count(pos, ei, 0);
   std::ostringstream ss;
   ss << "Incremental mg: " << int(mg_value(pos.value())) << "\nIncremental eg: " << int(eg_value(pos.value()))
      << "\nFull eval: " << int(v) << "\n";

@@ -37,7 +37,9 @@ inline Value clamp_evaluation(Value v) {
 }
 
 // Static evaluation from the side to move's point of view, using the caches of
-// thread threadID (created by init_eval).
+// thread threadID (created by init_eval). A position the thread evaluated lately
+// under the same weights is answered from its cache, which fills only the value's
+// companions the search reads: the two futility margins.
 Value evaluate(const Position& pos, EvalInfo& ei, int threadID);
 
 // The evaluation counts square sets with the processor's population-count

@@ -540,6 +540,53 @@ TEST(Evaluate, CountingFormsAgree) {
   }
 }
 
+// A repeated position is answered from the thread's cache: the value and both
+// futility margins must be those of a fresh evaluation, under each set of weights
+// (read_weights empties the cache). The positions outnumber the cache slots, so
+// entries are also overwritten on the way.
+TEST(Evaluate, CachedEvaluationsEqualFreshOnes) {
+  DefaultWeightsGuard guard;
+  std::vector<Position> positions = random_game_positions(40, 150, 777);
+  ASSERT_GT(positions.size(), 3000u);
+
+  struct Fresh {
+    int value, margin[2];
+  };
+  struct Setting {
+    const char* cowardice;
+    Color root;
+  } settings[] = {{"100", WHITE}, {"100", BLACK}, {"40", WHITE}, {"180", BLACK}};
+
+  std::vector<Fresh> previous;
+  for (const Setting& setting : settings) {
+    SCOPED_TRACE(std::string("Cowardice ") + setting.cowardice);
+    set_option_value("Cowardice", setting.cowardice);
+    std::vector<Fresh> fresh;
+    for (const Position& pos : positions) {
+      EvalInfo ei;
+      read_weights(setting.root);
+      int v = evaluate(pos, ei, 0);
+      fresh.push_back({v, {int(ei.futilityMargin[WHITE]), int(ei.futilityMargin[BLACK])}});
+    }
+    // Each setting changes some values: a cache kept across read_weights would not.
+    if (!previous.empty()) {
+      int changed = 0;
+      for (size_t k = 0; k < positions.size(); k++)
+        changed += fresh[k].value != previous[k].value;
+      EXPECT_GT(changed, 100);
+    }
+    previous = fresh;
+    read_weights(setting.root);
+    for (int pass = 0; pass < 2; pass++)
+      for (size_t k = 0; k < positions.size(); k++) {
+        EvalInfo ei;
+        ASSERT_EQ(fresh[k].value, int(evaluate(positions[k], ei, 0))) << positions[k].to_fen();
+        ASSERT_EQ(fresh[k].margin[WHITE], int(ei.futilityMargin[WHITE]));
+        ASSERT_EQ(fresh[k].margin[BLACK], int(ei.futilityMargin[BLACK]));
+      }
+  }
+}
+
 TEST(Evaluate, EvalReportLines) {
   Position pos(StartFen);
   read_weights(WHITE);
