@@ -37,9 +37,9 @@ build32:
 
 # The 64-bit build knows the 32-bit binary, so the cross-build comparisons run.
 test64: build32
-	$(CMAKE) -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC32_BINARY=$(VARNIC32)
+	$(CMAKE) -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_TESTS=ON -DVARNIC32_BINARY=$(VARNIC32)
 	$(CMAKE) --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --no-tests=error --output-on-failure -j $(JOBS)
 
 # Not portable: the binary may need instructions other processors lack.
 native:
@@ -60,16 +60,16 @@ pgo:
 	$(CMAKE) --build $(BUILD_PGO) -j $(JOBS)
 
 build-asan:
-	$(CMAKE) -S . -B $(BUILD_ASAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_SANITIZE=ON
+	$(CMAKE) -S . -B $(BUILD_ASAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_TESTS=ON -DVARNIC_SANITIZE=ON
 	$(CMAKE) --build $(BUILD_ASAN) -j $(JOBS)
 
 test-asan: build-asan
-	ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_ASAN) --no-tests=error --output-on-failure -j $(JOBS)
 
 # Races show only where several threads search: just those tests, and only the
 # programs they need.
 build-tsan:
-	$(CMAKE) -S . -B $(BUILD_TSAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_TSAN=ON
+	$(CMAKE) -S . -B $(BUILD_TSAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_TESTS=ON -DVARNIC_TSAN=ON
 	$(CMAKE) --build $(BUILD_TSAN) -j $(JOBS) --target varnic test_search test_protocol
 
 # ThreadSanitizer's runtime cannot map its shadow memory under strong address-space
@@ -77,7 +77,7 @@ build-tsan:
 NORANDOM := $(shell setarch $$(uname -m) -R true 2>/dev/null && echo "setarch $$(uname -m) -R")
 
 test-tsan: build-tsan
-	TSAN_OPTIONS=halt_on_error=1 $(NORANDOM) ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) \
+	TSAN_OPTIONS=halt_on_error=1 $(NORANDOM) ctest --test-dir $(BUILD_TSAN) --no-tests=error --output-on-failure -j $(JOBS) \
 	  -R '^(Threads|ParallelProtocol)\.'
 
 test: test64 test-asan test-tsan
