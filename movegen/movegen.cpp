@@ -380,17 +380,12 @@ MoveStack* generate_moves(const Position& pos, MoveStack* mlist, bool pseudoLega
   // Only the king, pinned pieces and pawns that can take en passant can make an
   // illegal move; the others skip the test (pl_move_is_legal accepts them).
   Color us = pos.side_to_move();
-  Bitboard suspects = pinned | SetMaskBB[pos.king_square(us)];
+  Bitboard suspects = pos.legality_suspects(pinned);
   if (pos.ep_square() != SQ_NONE)
     suspects |= StepAttackBB[piece_of_color_and_type(opposite_color(us), PAWN)][pos.ep_square()];
   for (MoveStack* cur = mlist; cur != last;) {
     Move m = cur->move;
-#if defined(IS_64BIT)
-    bool suspect = (suspects >> ((int(m) >> 6) & 63)) & 1;
-#else
-    bool suspect = bit_is_set(suspects, move_from(m)) != 0;
-#endif
-    if (suspect && !pos.pl_move_is_legal(m, pinned))
+    if (mover_is_in(suspects, m) && !pos.pl_move_is_legal(m, pinned))
       cur->move = (--last)->move;
     else
       cur++;
@@ -458,6 +453,6 @@ bool move_is_legal(const Position& pos, const Move m, Bitboard pinned) {
 
   if (pos.is_check())
     return pos.pl_move_is_evasion(m, pinned);
-  // Neither castling nor en passant here: only the king or a pinned piece can expose the king.
-  return (from != pos.king_square(us) && !bit_is_set(pinned, from)) || pos.pl_move_is_legal(m, pinned);
+  // Neither castling nor en passant here.
+  return !mover_is_in(pos.legality_suspects(pinned), m) || pos.pl_move_is_legal(m, pinned);
 }

@@ -159,6 +159,11 @@ public:
 
   // Legality and checks of pseudo-legal moves
   bool pl_move_is_legal(Move m, Bitboard pinned) const;
+  // The movers whose moves pl_move_is_legal may refuse, en passant apart: the king
+  // and the pinned pieces. Any other pseudo-legal move is legal as generated.
+  Bitboard legality_suspects(Bitboard pinned) const {
+    return pinned | SetMaskBB[king_square(sideToMove)];
+  }
   bool pl_move_is_evasion(Move m, Bitboard pinned) const;
   bool move_is_check(Move m) const;
   bool move_is_check(Move m, const CheckInfo& ci) const;
@@ -291,6 +296,16 @@ inline Bitboard Position::attacks_from<QUEEN>(Square s) const {
 template <>
 inline Bitboard Position::attacks_from<KING>(Square s) const {
   return StepAttackBB[WK][s];
+}
+
+// Whether m's mover stands on a square of b. The 64-bit form shifts instead of
+// reading the square's mask: these tests run for nearly every move handed out.
+inline bool mover_is_in(Bitboard b, Move m) {
+#if defined(IS_64BIT)
+  return (b >> ((int(m) >> 6) & 63)) & 1;
+#else
+  return bit_is_set(b, move_from(m)) != 0;
+#endif
 }
 
 // Inline: it runs twice at every make and unmake in the checked build.

@@ -69,7 +69,7 @@ MovePicker::MovePicker(const Position& p, Move ttm, Depth d, const History& h,
   ttMoves[0].move = ttm;
   lastBadCapture = badCaptures;
   pinned = p.pinned_pieces(p.side_to_move());
-  suspects = pinned | SetMaskBB[p.king_square(p.side_to_move())];
+  suspects = p.legality_suspects(pinned);
 
   if (ss && !inCheck) {
     ttMoves[1].move = ss->mateKiller == ttm ? MOVE_NONE : ss->mateKiller;

@@ -3,9 +3,9 @@
 #ifndef VARNIC_SEARCH_MOVEPICK_H
 #define VARNIC_SEARCH_MOVEPICK_H
 
-#include "core/bitboard.h"
 #include "core/types.h"
 #include "movegen/movegen.h"
+#include "position/position.h"
 
 class History;
 class Position;
@@ -71,12 +71,7 @@ private:
 // Only the king, a pinned piece or an en passant capture can expose the king: any
 // other pseudo-legal move is legal without asking the position.
 inline bool MovePicker::needs_legality_call(Move m) const {
-#if defined(IS_64BIT)
-  bool suspect = (suspects >> ((int(m) >> 6) & 63)) & 1;
-#else
-  bool suspect = bit_is_set(suspects, move_from(m)) != 0;
-#endif
-  return suspect || move_is_ep(m);
+  return mover_is_in(suspects, m) || move_is_ep(m);
 }
 
 // Most moves handed out are quiet moves of the sorted list that need no legality
