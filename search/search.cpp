@@ -1032,7 +1032,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
 
     if (ok_to_split(bestValue, beta, depth, threadID) &&
         TM.split(pos, ss, ply, nullptr, beta, &bestValue, depth, mateThreat, &moveCount, &mp,
-                 threadID, false))
+                 threadID, false, excludedMove))
       break;
   }
 
@@ -1314,6 +1314,9 @@ void sp_search(SplitPoint* sp, int threadID) {
 
   while (sp->bestValue < beta && !TM.thread_should_stop(threadID) &&
          (move = sp->mp->get_next_move()) != MOVE_NONE) {
+    if (move == sp->excludedMove)
+      continue;  // still under the lock
+
     int moveCount = ++sp->moves;
     sp->lock.unlock();
 

@@ -57,6 +57,7 @@ ThreadsManager::ThreadsManager()
       sp.mp = nullptr;
       sp.parentSstack = nullptr;
       sp.master = i;
+      sp.excludedMove = MOVE_NONE;
       sp.cpus = 0;
       sp.moves = 0;
       sp.stopRequest = false;
@@ -242,7 +243,8 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
 
 bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value* alpha,
                            const Value beta, Value* bestValue, const Depth depth, bool mateThreat,
-                           int* moves, MovePicker* mp, int master, bool pvNode) {
+                           int* moves, MovePicker* mp, int master, bool pvNode,
+                           Move excludedMove) {
   assert(ply > 0 && ply < PLY_MAX);
   assert(!pvNode || (*bestValue >= -VALUE_INFINITE && *bestValue <= *alpha));
   assert(!pvNode || *alpha < beta);
@@ -272,6 +274,7 @@ bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value
   sp->pvNode = pvNode;
   sp->beta = beta;
   sp->master = master;
+  sp->excludedMove = excludedMove;
   sp->mp = mp;
   sp->pos = &p;
   sp->parentSstack = sstck;

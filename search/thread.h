@@ -38,6 +38,8 @@ struct SplitPoint {
   Value beta;
   int ply;
   int master;
+  // The move a singular test leaves out of the node: no thread searches it here.
+  Move excludedMove;
   std::atomic<int> slaves[MAX_THREADS];
   SearchStack sstack[MAX_THREADS][PLY_MAX_PLUS_2];
   MovePicker* mp;
@@ -113,10 +115,11 @@ public:
   void idle_loop(int threadID, SplitPoint* waitSp);
 
   // Tries to share the remaining moves of a node with idle threads; true if they
-  // were searched that way (alpha and bestValue then hold the result).
+  // were searched that way (alpha and bestValue then hold the result). A node
+  // searched without one move (excludedMove) keeps it out of the shared loop too.
   bool split(const Position& pos, SearchStack* ss, int ply, Value* alpha, const Value beta,
              Value* bestValue, const Depth depth, bool mateThreat, int* moves, MovePicker* mp,
-             int master, bool pvNode);
+             int master, bool pvNode, Move excludedMove = MOVE_NONE);
 
   // Called by thread 0 now and then while it waits at one of its split points
   // without work, so input and the clock are watched then too.

@@ -1,7 +1,8 @@
 // The thread manager: which thread may be booked (the helpful-master rule), stop
-// requests through nested split points, the refusals of split, a split run by the
-// real helper threads, and whole searches with several threads (mates still found
-// exactly, every thread's nodes counted, helpers asleep after the search).
+// requests through nested split points, the refusals of split, splits run by the
+// real helper threads (the move a singular test leaves out stays out), and whole
+// searches with several threads (mates still found exactly, every thread's nodes
+// counted, helpers asleep after the search).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -254,6 +255,62 @@ TEST_F(Threads, SplitSearchesTheRemainingMoves) {
     EXPECT_EQ(TM.thread(0).activeSplitPoints, 0);
     EXPECT_EQ(TM.thread(0).splitPoint, nullptr);
     EXPECT_EQ(TM.thread(0).state, THREAD_SEARCHING);
+  }
+  TM.put_threads_to_sleep();
+  EXPECT_TRUE(helpers_asleep());
+}
+
+// A non-PV split while the singular test leaves the table move out: no thread of
+// the split point may search that move. Here the left-out move is the only mate in
+// one, the one result that reaches beta.
+TEST_F(Threads, SplitLeavesTheExcludedMoveOut) {
+  const char* fen = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";  // Ra8 mates
+  Position pos(fen);
+  Move mate = move_from_string(pos, "a1a8");
+  ASSERT_NE(mate, MOVE_NONE);
+  const Value beta = value_mate_in(3);  // only the mate in one reaches it
+
+  struct Case {
+    Move excluded;
+    bool failsHigh;
+  } cases[] = { { MOVE_NONE, true }, { mate, false } };
+
+  TM.set_active_threads(4);
+  init_eval(4);
+  TM.wake_sleeping_threads();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.excluded == MOVE_NONE ? "nothing excluded" : "mate excluded");
+    for (int round = 0; round < 3; round++) {
+      SCOPED_TRACE(round);
+      H.clear();
+      TT.clear();
+      SearchStack ss[PLY_MAX_PLUS_2];
+      for (int i = 0; i < 4; i++) {
+        ss[i].init(i);
+        ss[i].initKillers();
+      }
+      MovePicker mp(pos, MOVE_NONE, Depth(3 * OnePly), H, &ss[1], beta);
+      Value bestValue = -VALUE_INFINITE;
+      int moves = 0;
+      bool split = false;
+      for (int tries = 0; tries < 5000 && !split; tries++) {
+        split = TM.split(pos, ss, 1, nullptr, beta, &bestValue, Depth(3 * OnePly), false, &moves,
+                         &mp, 0, false, c.excluded);
+        if (!split)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ASSERT_TRUE(split);
+      if (c.failsHigh) {
+        EXPECT_EQ(bestValue, value_mate_in(2));
+        EXPECT_EQ(ss[1].pv[1], mate);
+      } else {
+        EXPECT_LT(bestValue, beta);
+        EXPECT_GT(bestValue, -VALUE_INFINITE);
+        EXPECT_NE(ss[1].pv[1], mate);
+      }
+      EXPECT_EQ(TM.thread(0).activeSplitPoints, 0);
+      EXPECT_EQ(TM.thread(0).splitPoint, nullptr);
+    }
   }
   TM.put_threads_to_sleep();
   EXPECT_TRUE(helpers_asleep());
