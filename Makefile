@@ -8,6 +8,9 @@
 #   make build32 build the 32-bit engine only (build32/varnic)
 #   make native  build the 64-bit engine tuned for this machine (build-native/varnic)
 #   make pgo     profile-guided 64-bit engine, trained on the benchmark (build-pgo/varnic)
+#   make EXE=name  the optimised 64-bit engine at ./name, built with nothing but the
+#                compiler and CMake (CXX=... picks the compiler); the form testing
+#                frameworks build
 # JOBS sets the build and test parallelism (default: all processors).
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -23,9 +26,27 @@ BUILD_PGO := build-pgo
 PGO_DATA := $(abspath $(BUILD_PGO))-data
 VARNIC32 := $(abspath $(BUILD32))/varnic
 
-.PHONY: all build build32 build-asan build-tsan native pgo bench signature test test64 test-asan test-tsan clean
+.PHONY: all exe build build32 build-asan build-tsan native pgo bench signature test test64 test-asan test-tsan clean
 
+ifeq ($(EXE),)
 all: build
+else
+all: exe
+endif
+
+# Makefiles rather than Ninja, and no tests, so only the compiler and CMake are
+# needed. A compiler named on the command line or in the environment is handed to
+# CMake; the build directory remembers it.
+BUILD_EXE := build-exe
+ifneq ($(filter command line environment,$(origin CXX)),)
+EXE_CXX := -DCMAKE_CXX_COMPILER=$(CXX)
+endif
+
+exe:
+	@test -n "$(EXE)" || { echo "make exe needs EXE=<name>"; exit 2; }
+	$(CMAKE) -S . -B $(BUILD_EXE) -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DVARNIC_TESTS=OFF $(EXE_CXX)
+	MAKEFLAGS= $(CMAKE) --build $(BUILD_EXE) -j $(JOBS) --target varnic
+	cp -f $(BUILD_EXE)/varnic "$(EXE)"
 
 build:
 	$(CMAKE) -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
@@ -92,4 +113,4 @@ signature: build
 	  sed -n 's/^Nodes searched *: */Bench: /p'
 
 clean:
-	rm -rf $(BUILD) $(BUILD32) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_NATIVE) $(BUILD_PGO) $(PGO_DATA)
+	rm -rf $(BUILD) $(BUILD32) $(BUILD_EXE) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_NATIVE) $(BUILD_PGO) $(PGO_DATA)

@@ -52,7 +52,9 @@ int to_int(const std::string& s) {
 
 }  // namespace
 
-void benchmark(const std::string& commandLine) {
+const char* const SignatureBenchCommand = "16 1 12 default depth ";
+
+void benchmark(const std::string& commandLine, bool totalsToStdout) {
   // The fields are read as words and again as numbers for the range tests.
   std::istringstream csStr(commandLine);
   std::string ttSize, threads, limitValue, fileName, limitType, timFile;
@@ -161,10 +163,15 @@ void benchmark(const std::string& commandLine) {
   // With no measurable time there is no meaningful speed; report 0 as the search does.
   int64_t nps = cnt > 0 ? int64_t(double(totalNodes) / (cnt * 0.001)) : 0;
 
-  std::cerr << "==============================="
-            << "\nTotal time (ms) : " << cnt
-            << "\nNodes searched  : " << totalNodes
-            << "\nNodes/second    : " << nps << std::endl << std::endl;
+  std::ostream& totals = totalsToStdout ? std::cout : std::cerr;
+  totals << "==============================="
+         << "\nTotal time (ms) : " << cnt
+         << "\nNodes searched  : " << totalNodes
+         << "\nNodes/second    : " << nps << std::endl;
+  // On standard error a blank line closes the block; on standard output the speed
+  // stays the last line.
+  if (!totalsToStdout)
+    totals << std::endl;
 
   if (timingFile.is_open()) {
     timingFile << cnt << std::endl << std::endl;

@@ -25,6 +25,13 @@ int main(int argc, char* argv[]) {
     return 0;
   }
 
+  // "bench" alone is the signature benchmark, with its totals on standard output
+  // as the last lines, where testing frameworks look for the node count and speed.
+  if (std::string(argv[1]) == "bench" && argc == 2) {
+    benchmark(SignatureBenchCommand, true);
+    return 0;
+  }
+
   if (std::string(argv[1]) != "bench" || argc < 4 || argc > 8) {
     std::cout << "Usage: varnic bench <hash size> <threads> "
               << "[time = 60s] [fen positions file = default] "

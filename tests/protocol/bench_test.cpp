@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -204,6 +205,39 @@ TEST_F(BenchTest, SignatureOfThe32BitBuildMatchesTheRecordedCount) {
   if (harness::engine32_binary().empty())
     GTEST_SKIP() << "no 32-bit engine configured";
   check_signature(harness::engine32_binary());
+}
+
+// "bench" alone runs the signature benchmark and ends its standard output with the
+// totals, read the way testing frameworks read them: from the last line up, case
+// and punctuation ignored, "nodes searched N" and "nodes/second N".
+TEST_F(BenchTest, WithoutArgumentsEndsWithTheSignatureTotals) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the optimised builds check the signature; this one is too slow for it";
+#endif
+  std::ifstream file(std::string(VARNIC_TEST_DATA) + "/bench-signature");
+  long long recorded = -1;
+  ASSERT_TRUE(file >> recorded) << "tests/data/bench-signature holds no number";
+
+  harness::RunResult r = bench({});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  ASSERT_GE(r.output.size(), 2u);
+
+  auto framework_field = [](const std::string& line, const std::string& name) -> long long {
+    std::string plain;
+    for (char c : line)
+      plain += std::isalnum(static_cast<unsigned char>(c)) || c == '/' ? char(std::tolower(c)) : ' ';
+    std::smatch m;
+    if (std::regex_search(plain, m, std::regex(name + " +([0-9]+)")))
+      return std::stoll(m[1]);
+    return -1;
+  };
+  const std::string& nodesLine = r.output[r.output.size() - 2];
+  const std::string& speedLine = r.output.back();
+  EXPECT_EQ(framework_field(nodesLine, "nodes searched"), recorded) << nodesLine;
+  EXPECT_GT(framework_field(speedLine, "nodes/second"), 0) << speedLine;
+  // The same figures a run with the signature's arguments reports.
+  EXPECT_EQ(count_of(r.errors, "Bench position"), 16) << r.errors;
+  EXPECT_EQ(nodes_searched(r.errors), -1) << "totals also on standard error";
 }
 
 // Standard input at its end from the start (a script, a CI job) is no "quit":

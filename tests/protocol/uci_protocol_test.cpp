@@ -162,7 +162,7 @@ TEST(UciProtocol, DeepestPerftDoesNotOverflowTheStack) {
 
 TEST(UciProtocol, CommandLineUsageAndExitCodes) {
   const std::vector<std::vector<std::string>> usage = {
-    { "foo" }, { "--help" }, { "uci" }, { "bench" }, { "bench", "16" },
+    { "foo" }, { "--help" }, { "uci" }, { "bench", "16" },
     { "bench", "16", "1", "12", "default", "depth", "", "extra" }, { "Bench", "16", "1" },
   };
   for (const std::vector<std::string>& args : usage) {
