@@ -13,8 +13,8 @@
 #include "core/bitboard.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
-#include "frontend/application.h"
 #include "frontend/ucioption.h"
+#include "platform/system.h"
 #include "position/position.h"
 
 namespace {
@@ -652,12 +652,6 @@ TERM_INLINE Value blend_by_game_phase(Score v, Phase ph, const ScaleFactor sf[2]
   return Value(result & ~(GrainSize - 1));
 }
 
-// Prints the line and ends the process: the engine cannot run without its caches.
-[[noreturn]] void cache_allocation_failure(size_t bytes, const char* what) {
-  std::cerr << "Failed to allocate " << bytes << " bytes for " << what << "." << std::endl;
-  Application::exit_with_failure();
-}
-
 // Every field zero, as a fresh record. Field by field: a string instruction for
 // so few bytes costs more than the stores themselves.
 inline void clear_eval_info(EvalInfo& ei) {
@@ -853,18 +847,19 @@ void init_eval(int threads) {
     if (!EvalCache[i]) {
       EvalCache[i] = new (std::nothrow) EvalCacheEntry[EvalCacheSize];
       if (!EvalCache[i])
-        cache_allocation_failure(sizeof(EvalCacheEntry) * EvalCacheSize, "evaluation cache");
+        exit_after_allocation_failure(sizeof(EvalCacheEntry) * EvalCacheSize, "bytes",
+                                      "evaluation cache");
       clear_eval_cache(EvalCache[i]);
     }
     if (!PawnTable[i]) {
       PawnTable[i] = new (std::nothrow) PawnInfoTable(PawnTableSize);
       if (!PawnTable[i])
-        cache_allocation_failure(sizeof(PawnInfoTable), "pawn hash table");
+        exit_after_allocation_failure(sizeof(PawnInfoTable), "bytes", "pawn hash table");
     }
     if (!MaterialTable[i]) {
       MaterialTable[i] = new (std::nothrow) MaterialInfoTable(MaterialTableSize);
       if (!MaterialTable[i])
-        cache_allocation_failure(sizeof(MaterialInfoTable), "material hash table");
+        exit_after_allocation_failure(sizeof(MaterialInfoTable), "bytes", "material hash table");
     }
   }
 }

@@ -3,11 +3,10 @@
 #include "eval/material.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <new>
 
 #include "eval/evaluate.h"
-#include "frontend/application.h"
+#include "platform/system.h"
 #include "position/position.h"
 
 namespace {
@@ -80,9 +79,8 @@ MaterialInfoTable::MaterialInfoTable(unsigned numOfEntries) : entries(nullptr), 
     }
   }
   if (!entries || !funcs) {
-    std::cerr << "Failed to allocate " << uint64_t(size) * sizeof(MaterialInfo)
-              << " bytes for material hash table." << std::endl;
-    Application::exit_with_failure();
+    exit_after_allocation_failure(uint64_t(size) * sizeof(MaterialInfo), "bytes",
+                                  "material hash table");
   }
   for (unsigned i = 0; i < size; i++) {
     entries[i].clear();

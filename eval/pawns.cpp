@@ -3,11 +3,10 @@
 #include "eval/pawns.h"
 
 #include <cstring>
-#include <iostream>
 #include <new>
 
 #include "core/bitboard.h"
-#include "frontend/application.h"
+#include "platform/system.h"
 #include "position/position.h"
 
 namespace {
@@ -100,9 +99,7 @@ PawnInfoTable::PawnInfoTable(unsigned numOfEntries) {
     size *= 2;
   entries = new (std::nothrow) PawnInfo[size];
   if (!entries) {
-    std::cerr << "Failed to allocate " << uint64_t(size) * sizeof(PawnInfo)
-              << " bytes for pawn hash table." << std::endl;
-    Application::exit_with_failure();
+    exit_after_allocation_failure(uint64_t(size) * sizeof(PawnInfo), "bytes", "pawn hash table");
   }
   for (unsigned i = 0; i < size; i++) {
     entries[i].clear();

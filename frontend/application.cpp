@@ -1,16 +1,12 @@
 #include "frontend/application.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
-
 #include "core/bitboard.h"
 #include "core/direction.h"
 #include "core/mersenne.h"
 #include "eval/bitbase.h"
 #include "eval/evaluate.h"
-#include "frontend/misc.h"
 #include "frontend/ucioption.h"
+#include "platform/system.h"
 #include "position/position.h"
 #include "search/search.h"
 #include "search/thread.h"
@@ -45,11 +41,4 @@ Application::~Application() {
 void Application::initialize() {
   static Application instance;
   (void)instance;
-}
-
-void Application::exit_with_failure() {
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
-  std::_Exit(EXIT_FAILURE);
 }

@@ -8,10 +8,6 @@ public:
   // Runs the start-up sequence on the first call; later calls do nothing.
   static void initialize();
 
-  // Ends the process at once with exit status 1 (after an unrecoverable error whose
-  // message the caller has already printed).
-  [[noreturn]] static void exit_with_failure();
-
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 

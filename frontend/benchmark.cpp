@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "core/types.h"
-#include "frontend/application.h"
-#include "frontend/misc.h"
 #include "frontend/ucioption.h"
+#include "platform/system.h"
 #include "position/position.h"
 #include "search/perft.h"
 #include "search/search.h"
@@ -64,14 +63,14 @@ void benchmark(const std::string& commandLine, bool totalsToStdout) {
   const int hashMb = val;
   if (val < 4 || val > 1024) {
     std::cerr << "The hash table size must be between 4 and 1024" << std::endl;
-    Application::exit_with_failure();
+    exit_with_failure();
   }
 
   csStr >> threads;
   val = to_int(threads);
   if (val < 1 || val > MAX_THREADS) {
     std::cerr << "The number of threads must be between 1 and " << MAX_THREADS << std::endl;
-    Application::exit_with_failure();
+    exit_with_failure();
   }
 
   set_option_value(OptionHash, ttSize);
@@ -96,7 +95,7 @@ void benchmark(const std::string& commandLine, bool totalsToStdout) {
     if (!perft_depth_ok(val)) {
       std::cerr << "The perft depth must be between " << PerftMinDepth << " and " << PerftMaxDepth
                 << std::endl;
-      Application::exit_with_failure();
+      exit_with_failure();
     }
     maxDepth = val;
     perftMode = true;
@@ -110,7 +109,7 @@ void benchmark(const std::string& commandLine, bool totalsToStdout) {
     std::ifstream fenFile(fileName.c_str());
     if (!fenFile.is_open()) {
       std::cerr << "Unable to open positions file " << fileName << std::endl;
-      Application::exit_with_failure();
+      exit_with_failure();
     }
     std::string fen;
     while (std::getline(fenFile, fen))
@@ -124,15 +123,14 @@ void benchmark(const std::string& commandLine, bool totalsToStdout) {
     timingFile.open(timFile.c_str(), std::ios::out | std::ios::app);
     if (!timingFile.is_open()) {
       std::cerr << "Unable to open timing file " << timFile << std::endl;
-      Application::exit_with_failure();
+      exit_with_failure();
     }
   }
 
   // The table is ready before the first search; without it the figures would
   // not be the benchmark's.
   if (!TT.set_size(size_t(hashMb))) {
-    std::cerr << "Failed to allocate " << hashMb << " MB for transposition table." << std::endl;
-    Application::exit_with_failure();
+    exit_after_allocation_failure(uint64_t(hashMb), "MB", "transposition table");
   }
 
   // Run from a script or with no terminal, standard input is often at its end at

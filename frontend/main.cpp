@@ -5,8 +5,8 @@
 
 #include "frontend/application.h"
 #include "frontend/benchmark.h"
-#include "frontend/misc.h"
 #include "frontend/uci.h"
+#include "frontend/version.h"
 
 int main(int argc, char* argv[]) {
   // No buffering on either side: every reply reaches the interface at once, and the

@@ -8,10 +8,11 @@
 
 #include "core/types.h"
 #include "eval/evaluate.h"
-#include "frontend/application.h"
-#include "frontend/misc.h"
 #include "frontend/ucioption.h"
+#include "frontend/version.h"
 #include "movegen/movegen.h"
+#include "platform/input.h"
+#include "platform/system.h"
 #include "position/position.h"
 #include "search/perft.h"
 #include "search/search.h"
@@ -80,10 +81,8 @@ void resize_hash(bool atStartUp) {
   size_t mb = size_t(std::max(get_option_value_int(OptionHash), 1));
   if (TT.set_size(mb))
     return;
-  if (atStartUp) {
-    std::cerr << "Failed to allocate " << mb << " MB for transposition table." << std::endl;
-    Application::exit_with_failure();
-  }
+  if (atStartUp)
+    exit_after_allocation_failure(uint64_t(mb), "MB", "transposition table");
   std::cout << "info string cannot allocate " << mb << " MB for the transposition table, using "
             << TT.size_mb() << " MB" << std::endl;
 }

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "frontend/misc.h"
+#include "platform/system.h"
 
 namespace {
 

@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdlib>
 
-#include "frontend/misc.h"
+#include "platform/debug.h"
+#include "platform/input.h"
+#include "platform/system.h"
 #include "search/output_line.h"
 #include "search/thread.h"
 #include "search/tt.h"

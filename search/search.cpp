@@ -9,10 +9,11 @@
 
 #include "eval/evaluate.h"
 #include "frontend/book.h"
-#include "frontend/misc.h"
 #include "frontend/ucioption.h"
 #include "movegen/movegen.h"
 #include "movegen/san.h"
+#include "platform/debug.h"
+#include "platform/system.h"
 #include "position/position.h"
 #include "search/control.h"
 #include "search/history.h"

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <system_error>
 
-#include "frontend/application.h"
+#include "platform/system.h"
 #include "search/control.h"
 
 ThreadsManager TM;
@@ -81,7 +81,7 @@ void ThreadsManager::init_threads() {
       handles[i] = std::thread([this, i] { idle_loop(i, nullptr); });
     } catch (const std::system_error&) {
       std::cout << "Failed to create thread number " << i << std::endl;
-      Application::exit_with_failure();
+      exit_with_failure();
     }
     while (threads[i].state.load(std::memory_order_acquire) != THREAD_SLEEPING)
       spin_pause();

@@ -1,31 +1,31 @@
 #!/usr/bin/env bash
 # Fails when an engine source file includes a header of a higher layer
-# (core < position < movegen < eval < search < frontend), except for the reaches
-# the design allows: options by name and the failure exit from every layer, the
-# clock and input services and the opening book for the search, the move
-# generator for the position's mate tests and SAN for its board display.
+# (core < platform < position < movegen < eval < search < frontend), except for
+# the reaches the design allows: options by name from every layer, the opening
+# book for the search, the move generator for the position's mate tests and SAN
+# for its board display.
 # Usage: check_layers.sh [source root]
 set -u
 root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 
 rank() {
   case $1 in
-    core) echo 0 ;; position) echo 1 ;; movegen) echo 2 ;; eval) echo 3 ;;
-    search) echo 4 ;; frontend) echo 5 ;; *) echo -1 ;;
+    core) echo 0 ;; platform) echo 1 ;; position) echo 2 ;; movegen) echo 3 ;;
+    eval) echo 4 ;; search) echo 5 ;; frontend) echo 6 ;; *) echo -1 ;;
   esac
 }
 
 allowed() {
   case $2 in
-    frontend/ucioption.h | frontend/application.h) return 0 ;;
-    frontend/misc.h | frontend/book.h) [ "$1" = search ] && return 0 ;;
+    frontend/ucioption.h) return 0 ;;
+    frontend/book.h) [ "$1" = search ] && return 0 ;;
     movegen/movegen.h | movegen/san.h) [ "$1" = position ] && return 0 ;;
   esac
   return 1
 }
 
 status=0
-for layer in core position movegen eval search frontend; do
+for layer in core platform position movegen eval search frontend; do
   from=$(rank "$layer")
   for file in "$root/$layer"/*.h "$root/$layer"/*.cpp; do
     [ -e "$file" ] || continue

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "core/types.h"
-#include "frontend/misc.h"
 #include "frontend/uci.h"
 #include "frontend/ucioption.h"
+#include "frontend/version.h"
+#include "platform/system.h"
 #include "position/position.h"
 #include "search/tt.h"
 #include "tests/frontend/expected_options.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/misc.h"
 #include "frontend/ucioption.h"
+#include "platform/system.h"
 #include "tests/frontend/expected_options.h"
 
 namespace {

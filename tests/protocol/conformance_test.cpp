@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/misc.h"
+#include "platform/input.h"
 #include "tests/protocol/harness.h"
 #include "tests/protocol/uci_board.h"
 #include "tests/test_support.h"

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/misc.h"
+#include "frontend/version.h"
+#include "platform/system.h"
 #include "tests/frontend/expected_options.h"
 #include "tests/protocol/harness.h"
 
@@ -31,7 +32,7 @@ TEST(UciProtocol, BannerUciReplyAndReadyok) {
   ASSERT_TRUE(first);
   EXPECT_EQ(*first, Banner);
 #if defined(IS_64BIT)
-  EXPECT_EQ(*first, "Varnic 1.0 beta 64bit by " + engine_authors());
+  EXPECT_EQ(*first, "Varnic " VARNIC_VERSION " 64bit by " + engine_authors());
 #endif
 
   ASSERT_TRUE(engine.send("uci"));

@@ -1,42 +1,15 @@
-#include "frontend/misc.h"
+#include "platform/input.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <iostream>
 
 #include <sys/select.h>
-#include <sys/time.h>
 #include <unistd.h>
 
-#include "core/base.h"
-
 namespace {
-
-// Plain character arrays: constant-initialised, so engine_name() is right even when
-// called from another file's static initialisation.
-const char AppName[] = "Varnic";
-const char EngineVersion[] = "1.0 beta";
-const char AppTag[] = "";
-
-#if defined(IS_64BIT)
-const char BuildSuffix[] = " 64bit";
-#else
-const char BuildSuffix[] = "";
-#endif
-
-// Version from the compiler's date ("Mmm dd yyyy"): yymmdd.
-std::string date_version(const std::string& date) {
-  const std::string months = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec";
-  size_t pos = months.find(date.substr(0, 3));
-  int month = pos == std::string::npos ? 1 : int(pos / 4) + 1;
-  int day = std::atoi(date.substr(4, 2).c_str());
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%s%02d%02d", date.substr(date.size() - 2).c_str(), month, day);
-  return buf;
-}
 
 // Standard input. Bytes read but not yet handed out wait in Pending, so the poll
 // must look there before asking the system.
@@ -114,45 +87,7 @@ bool take_line(std::string& line) {
   return true;
 }
 
-void print_hit_rate(std::ostream& out) {
-  uint64_t total = dbg_cnt0 ? dbg_cnt0 : 1;
-  out << "Total " << dbg_cnt0 << " Hit " << dbg_cnt1 << " hit rate (%) "
-      << (dbg_cnt1 * 100 / total) << std::endl;
-}
-
-void print_mean(std::ostream& out) {
-  uint64_t total = dbg_cnt0 ? dbg_cnt0 : 1;
-  // The sum is kept in two's complement, so read it back signed.
-  out << "Total " << dbg_cnt0 << " Mean "
-      << float(double(int64_t(dbg_cnt1)) / double(total)) << std::endl;
-}
-
 } // namespace
-
-const std::string engine_name() {
-  if (EngineVersion[0] != '\0')
-    return std::string(AppName) + " " + EngineVersion + BuildSuffix;
-  return std::string(AppName) + " " + AppTag + " " + date_version(__DATE__) + BuildSuffix;
-}
-
-const std::string& engine_authors() {
-  static const std::string authors = "the Varnic developers";
-  return authors;
-}
-
-int get_system_time() {
-  struct timeval t;
-  gettimeofday(&t, nullptr);
-  long long ms = (long long)t.tv_sec * 1000 + t.tv_usec / 1000;
-  return int(uint32_t(uint64_t(ms)));
-}
-
-int cpu_count() {
-  long n = sysconf(_SC_NPROCESSORS_ONLN);
-  if (n < 1)
-    return 1;
-  return n > 7 ? MAX_THREADS : int(n);
-}
 
 bool read_input_line(std::string& line) {
   for (;;) {
@@ -251,41 +186,3 @@ int Bioskey() {
   }
   return 1;
 }
-
-uint64_t dbg_cnt0 = 0;
-uint64_t dbg_cnt1 = 0;
-bool dbg_show_hit_rate = false;
-bool dbg_show_mean = false;
-
-void dbg_hit_on(bool b) {
-  dbg_cnt0++;
-  if (b)
-    dbg_cnt1++;
-  dbg_show_hit_rate = true;
-}
-
-void dbg_hit_on_c(bool c, bool b) {
-  if (c)
-    dbg_hit_on(b);
-}
-
-void dbg_before() {
-  dbg_cnt0++;
-  dbg_show_hit_rate = true;
-}
-
-void dbg_after() {
-  dbg_cnt1++;
-  dbg_show_hit_rate = true;
-}
-
-void dbg_mean_of(int v) {
-  dbg_cnt0++;
-  dbg_cnt1 += uint64_t(int64_t(v));
-  dbg_show_mean = true;
-}
-
-void dbg_print_hit_rate() { print_hit_rate(std::cout); }
-void dbg_print_hit_rate(std::ostream& out) { print_hit_rate(out); }
-void dbg_print_mean() { print_mean(std::cout); }
-void dbg_print_mean(std::ostream& out) { print_mean(out); }

@@ -1,23 +1,10 @@
-// Platform services of the engine: its name, the millisecond clock, the processor
-// count, standard input (line reading and the non-blocking poll) and debug counters.
-#ifndef VARNIC_FRONTEND_MISC_H
-#define VARNIC_FRONTEND_MISC_H
+// Standard input: line reading, the non-blocking poll, and the lines a search
+// keeps for the command loop.
+#ifndef VARNIC_PLATFORM_INPUT_H
+#define VARNIC_PLATFORM_INPUT_H
 
-#include <cstdint>
-#include <ostream>
+#include <cstddef>
 #include <string>
-
-// "Varnic 1.0 beta", plus " 64bit" in the 64-bit build.
-const std::string engine_name();
-
-// The authors' line shown after the name in the banner and after "id author ".
-const std::string& engine_authors();
-
-// Wall-clock milliseconds; wraps, so only differences of two readings mean anything.
-int get_system_time();
-
-// Online processors, at least 1 and at most MAX_THREADS.
-int cpu_count();
 
 // Standard input is read only through these two functions (the command loop and the
 // search's poll alike), so nothing waits in a buffer that the poll cannot see.
@@ -50,19 +37,5 @@ bool next_command_line(std::string& line);
 // "info string" line says so once per overflow.
 const size_t MaxKeptLines = 4096;
 const size_t MaxKeptBytes = size_t(64) << 20;
-
-// Debug counters: a development aid, printed by the search when fed.
-extern uint64_t dbg_cnt0, dbg_cnt1;
-extern bool dbg_show_hit_rate, dbg_show_mean;
-
-void dbg_hit_on(bool b);
-void dbg_hit_on_c(bool c, bool b);
-void dbg_before();
-void dbg_after();
-void dbg_mean_of(int v);
-void dbg_print_hit_rate();
-void dbg_print_hit_rate(std::ostream& out);
-void dbg_print_mean();
-void dbg_print_mean(std::ostream& out);
 
 #endif

@@ -7,18 +7,11 @@
 
 #include <unistd.h>
 
-#include "frontend/misc.h"
+#include "platform/debug.h"
+#include "platform/input.h"
+#include "platform/system.h"
 
 namespace {
-
-TEST(EngineName, CarriesTheBuildSuffix) {
-#if defined(IS_64BIT)
-  EXPECT_EQ(engine_name(), "Varnic 1.0 beta 64bit");
-#else
-  EXPECT_EQ(engine_name(), "Varnic 1.0 beta");
-#endif
-  EXPECT_FALSE(engine_authors().empty());
-}
 
 TEST(SystemTime, CountsMilliseconds) {
   int t0 = get_system_time();
