@@ -133,7 +133,6 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
              bool allowNullmove, int threadID, Move excludedMove = MOVE_NONE);
 Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply,
               int threadID);
-void init_node(SearchStack ss[], int ply, int threadID);
 void poll_while_waiting();
 void init_ss_array(SearchStack ss[]);
 void print_pv_info(const Position& pos, SearchStack ss[], Value alpha, Value beta, Value value);
@@ -451,6 +450,175 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
   return rml.get_move_score(0);
 }
 
+// The steps every move loop shares: the root, the PV and non-PV nodes and the
+// split points take a move through the same setup, pruning, re-search and node end.
+
+// The steps are forced inline: as calls they would slow every node.
+#define STEP_INLINE inline __attribute__((always_inline))
+
+// The node kinds whose move loops differ in their re-search.
+enum NodeKind { ROOT, PV_NODE, NON_PV_NODE };
+
+// Whether the search was stopped (the whole search or this thread's split point):
+// the values of a stopped node are partial.
+STEP_INLINE bool search_stopped(int threadID) {
+  return Shared.AbortSearch || TM.thread_should_stop(threadID);
+}
+
+// What a node learns of a move before making it: whether it checks, captures or
+// promotes, its extension, and whether the rules call it dangerous (not to be
+// pruned or reduced).
+struct MoveFacts {
+  bool givesCheck, captureOrPromotion, dangerous;
+  Depth ext;
+};
+
+STEP_INLINE MoveFacts examine_move(const Position& pos, Move move, const CheckInfo& ci, bool pvNode,
+                                   bool singleEvasion, bool mateThreat) {
+  MoveFacts f;
+  f.givesCheck = pos.move_is_check(move, ci);
+  f.captureOrPromotion = pos.move_is_capture_or_promotion(move);
+  f.ext = extension(pos, move, pvNode, f.captureOrPromotion, f.givesCheck, singleEvasion, mateThreat,
+                    &f.dangerous);
+  return f;
+}
+
+// A move about to be searched at a node becomes its ply's current move (only now:
+// the singular test searches this ply's record too) and one of the moves searched.
+STEP_INLINE void record_move(SearchStack& s, Move move, Move movesSearched[], int& moveCount) {
+  s.currentMove = move;
+  if (moveCount < MAX_MOVES)
+    movesSearched[moveCount] = move;
+  moveCount++;
+}
+
+// How much shallower a late move is tried first (moveNumber counts the moves of the
+// node): not at all below minDepth, nor a move the rules call dangerous, a capture,
+// promotion, castling or killer.
+template <bool PvNode>
+STEP_INLINE Depth late_move_reduction(const MoveFacts& f, Move move, const SearchStack& s, Depth depth,
+                                      Depth minDepth, int moveNumber) {
+  if (depth < minDepth || f.dangerous || f.captureOrPromotion || move_is_castle(move) ||
+      move_is_killer(move, s))
+    return Depth(0);
+  return PvNode ? pv_reduction(depth, moveNumber) : nonpv_reduction(depth, moveNumber);
+}
+
+// Quiet-move pruning at a non-PV node, before the move is made; true when the move
+// is not searched. A late move that cannot answer the threat is left out at once;
+// one whose futility value stays below beta too, and futilityValue (otherwise
+// -VALUE_INFINITE) is then as far as the node's best value may rise. bestValue is
+// read only where the test needs it (at a split point it is the shared one).
+template <typename BestValue>
+STEP_INLINE bool prune_quiet_move(const Position& pos, const SearchStack& s, Move move, Move ttMove,
+                                  const MoveFacts& f, bool isCheck, Depth depth, Depth newDepth,
+                                  int moveCount, const BestValue& bestValue, Value beta,
+                                  Value& futilityValue) {
+  futilityValue = -VALUE_INFINITE;
+  if (isCheck || f.dangerous || f.captureOrPromotion || move_is_castle(move) || move == ttMove)
+    return false;
+
+  if (moveCount >= futility_move_count(depth) &&
+      (s.threatMove == MOVE_NONE || ok_to_prune(pos, move, s.threatMove)) &&
+      bestValue > value_mated_in(PLY_MAX))
+    return true;
+
+  Depth predictedDepth = Depth(newDepth - nonpv_reduction(depth, moveCount));
+  Value v = s.eval + futility_margin(predictedDepth, moveCount) +
+            H.gain(pos.piece_on(move_from(move)), move_to(move)) + Value(45);
+  if (v >= beta)
+    return false;
+  futilityValue = v;
+  return true;
+}
+
+// The search of a late move, made already, below a node of the given kind: a
+// null-window search against alpha, first reduced by `reduction` when that is not
+// zero; a value above alpha is searched again at full depth, and at PV nodes one
+// inside the window (at the root: any above alpha) with the full window. alpha is
+// read before each search: at a PV split point other threads raise it meanwhile,
+// and there a stopped thread searches no further.
+template <NodeKind Kind, bool AtSplitPoint, typename Alpha>
+STEP_INLINE Value search_late_move(Position& pos, SearchStack ss[], int ply, const Alpha& alpha,
+                                   Value beta, Depth newDepth, Depth reduction, int threadID) {
+  Value value = -VALUE_INFINITE;
+  bool doFullDepthSearch = true;
+
+  if (reduction) {
+    ss[ply].reduction = reduction;
+    Value a = alpha;
+    value = -search(pos, ss, -a, Depth(newDepth - reduction), ply + 1, true, threadID);
+    doFullDepthSearch = (value > a && (!AtSplitPoint || !TM.thread_should_stop(threadID)));
+  }
+
+  if (doFullDepthSearch) {
+    Value a = alpha;
+    ss[ply].reduction = Depth(0);
+    value = -search(pos, ss, -a, newDepth, ply + 1, true, threadID);
+
+    // Inside the window the null-window value is only a bound: search with the window.
+    if (Kind != NON_PV_NODE && value > a && (Kind == ROOT || value < beta) &&
+        (!AtSplitPoint || !TM.thread_should_stop(threadID))) {
+      // Another thread may have raised alpha to beta meanwhile: then no PV search.
+      if (AtSplitPoint && (a = alpha) >= beta)
+        return value;
+      value = -search_pv(pos, ss, -beta, -a, newDepth, ply + 1, threadID);
+    }
+  }
+  return value;
+}
+
+// One move searched below a node: made, searched with the full window (the first
+// move of a PV node) or as a late move, and unmade.
+template <NodeKind Kind, bool AtSplitPoint, typename Alpha>
+STEP_INLINE Value search_move(Position& pos, SearchStack ss[], int ply, Move move, const MoveFacts& f,
+                              StateInfo& st, const CheckInfo& ci, bool fullWindow, const Alpha& alpha,
+                              Value beta, Depth newDepth, Depth reduction, int threadID) {
+  pos.do_move(move, st, ci, f.givesCheck);
+  Value value = fullWindow ? -search_pv(pos, ss, -beta, -Value(alpha), newDepth, ply + 1, threadID)
+                           : search_late_move<Kind, AtSplitPoint>(pos, ss, ply, alpha, beta, newDepth,
+                                                                  reduction, threadID);
+  pos.undo_move(move);
+  assert(value > -VALUE_INFINITE && value < VALUE_INFINITE);
+  return value;
+}
+
+// A searched move's value at a node: a new best value and, above alpha, the new
+// variation (and the mate killer when the move mates at once).
+STEP_INLINE void note_move_value(SearchStack ss[], int ply, Move move, Value value, Value& bestValue,
+                                 Value& alpha) {
+  if (value > bestValue) {
+    bestValue = value;
+    if (value > alpha) {
+      alpha = value;
+      update_pv(ss, ply);
+      if (value == value_mate_in(ply + 1))
+        ss[ply].mateKiller = move;
+    }
+  }
+}
+
+// The end of a node searched to the end: its value into the table, an upper bound
+// at or below oldAlpha, exact inside the window, a lower bound at beta; after a
+// cut-off by a quiet move the history and the killers learn it too.
+inline void store_node_result(const Position& pos, SearchStack ss[], int ply, Key key,
+                              Value bestValue, Value oldAlpha, Value beta, Depth depth,
+                              const Move movesSearched[], int moveCount, int threadID) {
+  if (bestValue <= oldAlpha)
+    TT.store(key, value_to_tt(bestValue, ply), VALUE_TYPE_UPPER, depth, MOVE_NONE);
+  else if (bestValue < beta)
+    TT.store(key, value_to_tt(bestValue, ply), VALUE_TYPE_EXACT, depth, ss[ply].pv[ply]);
+  else {
+    TM.incrementBetaCounter(pos.side_to_move(), depth, threadID);
+    Move move = ss[ply].pv[ply];
+    TT.store(key, value_to_tt(bestValue, ply), VALUE_TYPE_LOWER, depth, move);
+    if (!pos.move_is_capture_or_promotion(move)) {
+      update_history(pos, move, depth, movesSearched, moveCount);
+      update_killers(move, ss[ply]);
+    }
+  }
+}
+
 // One iteration over the root moves: the first (or the MultiPV best) with the full
 // window, the others with a null window and re-searched when they beat alpha. A fail
 // high re-searches the move with a wider beta, a fail low of the whole pass the
@@ -480,43 +648,23 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
       if (Control.current_search_time() >= 1000)
         OutputLine().str("info currmove ").move(move).str(" currmovenumber ").num(i + 1).send();
 
-      bool moveIsCheck = pos.move_is_check(move);
-      bool captureOrPromotion = pos.move_is_capture_or_promotion(move);
-      bool dangerous;
-      Depth ext = extension(pos, move, true, captureOrPromotion, moveIsCheck, false, false, &dangerous);
-      Depth newDepth = depth + ext;
+      const MoveFacts f = examine_move(pos, move, ci, true, false, false);
+      Depth newDepth = depth + f.ext;
       Value value = -VALUE_INFINITE;
 
       while (true) {  // Fail high loop
-        pos.do_move(move, st, ci, moveIsCheck);
+        // The variations shown, and a move that failed high, get the full window.
+        bool fullWindow = (i < MultiPV || value > alpha);
+        // Aspiration window is disabled in multi-pv case
+        if (fullWindow && MultiPV > 1)
+          alpha = -VALUE_INFINITE;
 
-        if (i < MultiPV || value > alpha) {
-          // Aspiration window is disabled in multi-pv case
-          if (MultiPV > 1)
-            alpha = -VALUE_INFINITE;
-
-          value = -search_pv(pos, ss, -beta, -alpha, newDepth, 1, 0);
-        } else {
-          // Try to reduce non-pv search depth by one ply if move seems not problematic.
-          bool doFullDepthSearch = true;
-          if (depth >= 3 * OnePly && !dangerous && !captureOrPromotion && !move_is_castle(move)) {
-            ss[0].reduction = pv_reduction(depth, i - MultiPV + 2);
-            if (ss[0].reduction) {
-              value = -search(pos, ss, -alpha, Depth(newDepth - ss[0].reduction), 1, true, 0);
-              doFullDepthSearch = (value > alpha);
-            }
-          }
-
-          if (doFullDepthSearch) {
-            ss[0].reduction = Depth(0);
-            value = -search(pos, ss, -alpha, newDepth, 1, true, 0);
-
-            if (value > alpha)
-              value = -search_pv(pos, ss, -beta, -alpha, newDepth, 1, 0);
-          }
-        }
-
-        pos.undo_move(move);
+        // The root's record holds no killers; the move number counts from the last
+        // variation shown.
+        Depth r = fullWindow ? Depth(0)
+                             : late_move_reduction<true>(f, move, ss[0], depth, 3 * OnePly, i - MultiPV + 2);
+        value = search_move<ROOT, false>(pos, ss, 0, move, f, st, ci, fullWindow, alpha, beta, newDepth,
+                                         r, 0);
 
         if (Shared.AbortSearch || value < beta)
           break;
@@ -623,8 +771,10 @@ void poll_while_waiting() {
 }
 
 // The common node entry: count the node, poll for input and time on thread 0, and
-// reset this ply's record and the killers two plies down.
-inline void init_node(SearchStack ss[], int ply, int threadID) {
+// reset this ply's record and the killers two plies down. Returns the value of a
+// node that ends here (0 when the search was stopped, a draw by the rules or at the
+// ply limit), or VALUE_NONE for a node to search.
+STEP_INLINE Value enter_node(const Position& pos, SearchStack ss[], int ply, int threadID) {
   assert(ply >= 0 && ply < PLY_MAX);
   assert(threadID >= 0 && threadID < TM.active_threads());
 
@@ -637,14 +787,19 @@ inline void init_node(SearchStack ss[], int ply, int threadID) {
 
   ss[ply].init(ply);
   ss[ply + 2].initKillers();
+
+  if (search_stopped(threadID))
+    return Value(0);
+  if (pos.is_draw() || ply >= PLY_MAX - 1)
+    return VALUE_DRAW;
+  return VALUE_NONE;
 }
 
 // Whether the table's move is singular: searched without it, at half depth, the
 // node stays well below the table's lower bound, so that move alone holds the value.
 bool move_is_singular(Position& pos, SearchStack ss[], const TTEntry* tte, Move move, Depth depth,
-                      Depth minDepth, int ply, int threadID) {
-  if (!tte || depth < minDepth || move != tte->move() || !(tte->type() & VALUE_TYPE_LOWER) ||
-      tte->depth() < depth - 3 * OnePly)
+                      int ply, int threadID) {
+  if (!(tte->type() & VALUE_TYPE_LOWER) || tte->depth() < depth - 3 * OnePly)
     return false;
 
   Value ttValue = value_from_tt(tte->value(), ply);
@@ -653,6 +808,15 @@ bool move_is_singular(Position& pos, SearchStack ss[], const TTEntry* tte, Move 
 
   Value b = Value(ttValue - SingularExtensionMargin);
   return search(pos, ss, b, depth / 2, ply, false, threadID, move) < b;
+}
+
+// A move's extension, raised to one ply when it is the table's move and singular.
+STEP_INLINE Depth singular_extension(Position& pos, SearchStack ss[], const TTEntry* tte, Move move,
+                                     Depth ext, Depth depth, Depth minDepth, int ply, int threadID) {
+  return ext < OnePly && tte && depth >= minDepth && move == tte->move() &&
+                 move_is_singular(pos, ss, tte, move, depth, ply, threadID)
+             ? OnePly
+             : ext;
 }
 
 // Whether a node may hand its remaining moves to idle threads now.
@@ -669,41 +833,32 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
   assert(beta > alpha && beta <= VALUE_INFINITE);
   assert(ply >= 0 && ply < PLY_MAX);
 
-  Move movesSearched[MAX_MOVES];
-  EvalInfo ei;
-  StateInfo st;
-  const TTEntry* tte;
-  Move ttMove, move;
-  Depth ext, newDepth;
-  Value oldAlpha, value;
-  bool isCheck, mateThreat, singleEvasion, moveIsCheck, captureOrPromotion, dangerous;
-  int moveCount = 0;
-  Value bestValue = -VALUE_INFINITE;
-
   if (depth < OnePly)
     return qsearch(pos, ss, alpha, beta, Depth(0), ply, threadID);
 
-  init_node(ss, ply, threadID);
-
-  if (Shared.AbortSearch || TM.thread_should_stop(threadID))
-    return Value(0);
-
-  if (pos.is_draw() || ply >= PLY_MAX - 1)
-    return VALUE_DRAW;
+  const Value entryValue = enter_node(pos, ss, ply, threadID);
+  if (entryValue != VALUE_NONE)
+    return entryValue;
 
   // A mate found nearer the root already bounds this node.
-  oldAlpha = alpha;
+  const Value oldAlpha = alpha;
   alpha = std::max(value_mated_in(ply), alpha);
   beta = std::min(value_mate_in(ply + 1), beta);
   if (alpha >= beta)
     return alpha;
 
   // The table orders the moves here but never ends a PV node: its line must be searched.
-  tte = TT.retrieve(pos.get_key());
-  ttMove = (tte ? tte->move() : MOVE_NONE);
+  const TTEntry* tte = TT.retrieve(pos.get_key());
+  Move ttMove = (tte ? tte->move() : MOVE_NONE);
 
-  isCheck = pos.is_check();
+  StateInfo st;
+  Move movesSearched[MAX_MOVES];
+  int moveCount = 0;
+  Value bestValue = -VALUE_INFINITE;
+
+  const bool isCheck = pos.is_check();
   if (!isCheck) {
+    EvalInfo ei;
     ss[ply].eval = evaluate(pos, ei, threadID);
     update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval);
   }
@@ -716,75 +871,28 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
   }
 
   // A mate threat against the side to move may extend its moves.
-  mateThreat = pos.has_mate_threat(opposite_color(pos.side_to_move()));
+  const bool mateThreat = pos.has_mate_threat(opposite_color(pos.side_to_move()));
 
   MovePicker mp(pos, ttMove, depth, H, &ss[ply], -VALUE_INFINITE);
   CheckInfo ci(pos);
+  Move move;
 
   while (alpha < beta && (move = mp.get_next_move()) != MOVE_NONE &&
          !TM.thread_should_stop(threadID)) {
     assert(move_is_ok(move));
 
-    singleEvasion = (isCheck && mp.number_of_evasions() == 1);
-    moveIsCheck = pos.move_is_check(move, ci);
-    captureOrPromotion = pos.move_is_capture_or_promotion(move);
+    MoveFacts f = examine_move(pos, move, ci, true, isCheck && mp.number_of_evasions() == 1, mateThreat);
+    f.ext = singular_extension(pos, ss, tte, move, f.ext, depth, SingularExtensionDepthAtPVNodes, ply,
+                               threadID);
+    const Depth newDepth = Depth(depth - OnePly + f.ext);
+    record_move(ss[ply], move, movesSearched, moveCount);
 
-    ext = extension(pos, move, true, captureOrPromotion, moveIsCheck, singleEvasion, mateThreat,
-                    &dangerous);
-
-    if (ext < OnePly &&
-        move_is_singular(pos, ss, tte, move, depth, SingularExtensionDepthAtPVNodes, ply, threadID))
-      ext = OnePly;
-
-    newDepth = Depth(depth - OnePly + ext);
-
-    // Set only now: the singular test above searches this ply's record too.
-    ss[ply].currentMove = move;
-    if (moveCount < MAX_MOVES)
-      movesSearched[moveCount] = move;
-    moveCount++;
-
-    pos.do_move(move, st, ci, moveIsCheck);
-
-    // The first move is the expected variation: it gets the full window.
-    if (moveCount == 1)
-      value = -search_pv(pos, ss, -beta, -alpha, newDepth, ply + 1, threadID);
-    else {
-      // Late quiet moves are tried shallower first; one that beats alpha is searched again.
-      bool doFullDepthSearch = true;
-
-      if (depth >= 3 * OnePly && !dangerous && !captureOrPromotion && !move_is_castle(move) &&
-          !move_is_killer(move, ss[ply])) {
-        ss[ply].reduction = pv_reduction(depth, moveCount);
-        if (ss[ply].reduction) {
-          value = -search(pos, ss, -alpha, Depth(newDepth - ss[ply].reduction), ply + 1, true, threadID);
-          doFullDepthSearch = (value > alpha);
-        }
-      }
-
-      if (doFullDepthSearch) {
-        ss[ply].reduction = Depth(0);
-        value = -search(pos, ss, -alpha, newDepth, ply + 1, true, threadID);
-
-        // Inside the window the null-window value is only a bound: search with the window.
-        if (value > alpha && value < beta)
-          value = -search_pv(pos, ss, -beta, -alpha, newDepth, ply + 1, threadID);
-      }
-    }
-
-    pos.undo_move(move);
-
-    assert(value > -VALUE_INFINITE && value < VALUE_INFINITE);
-
-    if (value > bestValue) {
-      bestValue = value;
-      if (value > alpha) {
-        alpha = value;
-        update_pv(ss, ply);
-        if (value == value_mate_in(ply + 1))
-          ss[ply].mateKiller = move;
-      }
-    }
+    // The first move is the expected variation: it gets the full window. Late quiet
+    // moves are tried shallower first; one that beats alpha is searched again.
+    Depth r = late_move_reduction<true>(f, move, ss[ply], depth, 3 * OnePly, moveCount);
+    Value value = search_move<PV_NODE, false>(pos, ss, ply, move, f, st, ci, moveCount == 1, alpha, beta,
+                                        newDepth, r, threadID);
+    note_move_value(ss, ply, move, value, bestValue, alpha);
 
     if (ok_to_split(bestValue, beta, depth, threadID) &&
         TM.split(pos, ss, ply, &alpha, beta, &bestValue, depth, mateThreat, &moveCount, &mp,
@@ -797,23 +905,11 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
     return (isCheck ? value_mated_in(ply) : VALUE_DRAW);
 
   // An aborted node's values are partial: they must not reach the tables.
-  if (Shared.AbortSearch || TM.thread_should_stop(threadID))
+  if (search_stopped(threadID))
     return bestValue;
 
-  if (bestValue <= oldAlpha)
-    TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_UPPER, depth, MOVE_NONE);
-  else if (bestValue < beta)
-    TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_EXACT, depth, ss[ply].pv[ply]);
-  else {
-    TM.incrementBetaCounter(pos.side_to_move(), depth, threadID);
-    move = ss[ply].pv[ply];
-    if (!pos.move_is_capture_or_promotion(move)) {
-      update_history(pos, move, depth, movesSearched, moveCount);
-      update_killers(move, ss[ply]);
-    }
-    TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_LOWER, depth, move);
-  }
-
+  store_node_result(pos, ss, ply, pos.get_key(), bestValue, oldAlpha, beta, depth, movesSearched,
+                    moveCount, threadID);
   return bestValue;
 }
 
@@ -824,28 +920,12 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
   assert(beta >= -VALUE_INFINITE && beta <= VALUE_INFINITE);
   assert(ply >= 0 && ply < PLY_MAX);
 
-  Move movesSearched[MAX_MOVES];
-  EvalInfo ei;
-  StateInfo st;
-  const TTEntry* tte;
-  Move ttMove, move;
-  Depth ext, newDepth;
-  Value bestValue, refinedValue, nullValue, value, futilityValueScaled;
-  bool isCheck, singleEvasion, moveIsCheck, captureOrPromotion, dangerous;
-  bool mateThreat = false;
-  int moveCount = 0;
-  refinedValue = bestValue = value = -VALUE_INFINITE;
-
   if (depth < OnePly)
     return qsearch(pos, ss, beta - 1, beta, Depth(0), ply, threadID);
 
-  init_node(ss, ply, threadID);
-
-  if (Shared.AbortSearch || TM.thread_should_stop(threadID))
-    return Value(0);
-
-  if (pos.is_draw() || ply >= PLY_MAX - 1)
-    return VALUE_DRAW;
+  const Value entryValue = enter_node(pos, ss, ply, threadID);
+  if (entryValue != VALUE_NONE)
+    return entryValue;
 
   // A mate found nearer the root already bounds this node.
   if (value_mated_in(ply) >= beta)
@@ -858,17 +938,19 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
   // replaces the full search's entry.
   Key posKey = excludedMove ? pos.get_exclusion_key() : pos.get_key();
 
-  isCheck = pos.is_check();
+  EvalInfo ei;
+  const bool isCheck = pos.is_check();
   Value freshEval = isCheck ? VALUE_NONE : evaluate(pos, ei, threadID);
 
-  tte = TT.retrieve(posKey);
-  ttMove = (tte ? tte->move() : MOVE_NONE);
+  const TTEntry* tte = TT.retrieve(posKey);
+  Move ttMove = (tte ? tte->move() : MOVE_NONE);
 
   if (tte && ok_to_use_TT(tte, depth, beta, ply, allowNullmove)) {
     ss[ply].currentMove = ttMove;  // Can be MOVE_NONE
     return value_from_tt(tte->value(), ply);
   }
 
+  Value refinedValue = -VALUE_INFINITE;
   if (!isCheck) {
     if (tte && (tte->type() & VALUE_TYPE_EVAL))
       ss[ply].eval = value_from_tt(tte->value(), ply);
@@ -889,6 +971,8 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
       return v;  // the quiescence value itself, not raised by the margin
   }
 
+  StateInfo st;
+  bool mateThreat = false;
   if (allowNullmove) {
     // Static null-move pruning: the bet is that no reply costs more than the margin.
     if (depth < RazorDepth && !isCheck && !value_is_mate(beta) && ok_to_do_nullmove(pos) &&
@@ -909,7 +993,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
 
       pos.do_null_move(st);
 
-      nullValue = -search(pos, ss, -(beta - 1), Depth(depth - R * OnePly), ply + 1, false, threadID);
+      Value nullValue = -search(pos, ss, -(beta - 1), Depth(depth - R * OnePly), ply + 1, false, threadID);
 
       pos.undo_null_move();
 
@@ -921,7 +1005,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
         // At high depth a verification search guards against zugzwang.
         if (depth < 6 * OnePly ||
             search(pos, ss, beta, Depth(depth - 5 * OnePly), ply, false, threadID) >= beta) {
-          if (!Shared.AbortSearch && !TM.thread_should_stop(threadID))
+          if (!search_stopped(threadID))
             TT.store(posKey, nullValue, VALUE_TYPE_NS_LO, depth, MOVE_NONE);
           return nullValue;
         }
@@ -954,6 +1038,11 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
 
   MovePicker mp(pos, ttMove, depth, H, &ss[ply], beta);
   CheckInfo ci(pos);
+  Value alpha = Value(beta - 1);  // the null window's lower edge; a value above it cuts off
+  Move movesSearched[MAX_MOVES];
+  int moveCount = 0;
+  Value bestValue = -VALUE_INFINITE;
+  Move move;
 
   while (bestValue < beta && (move = mp.get_next_move()) != MOVE_NONE &&
          !TM.thread_should_stop(threadID)) {
@@ -962,74 +1051,27 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
     if (move == excludedMove)
       continue;
 
-    moveIsCheck = pos.move_is_check(move, ci);
-    singleEvasion = (isCheck && mp.number_of_evasions() == 1);
-    captureOrPromotion = pos.move_is_capture_or_promotion(move);
-
-    ext = extension(pos, move, false, captureOrPromotion, moveIsCheck, singleEvasion, mateThreat,
-                    &dangerous);
-
-    if (ext < OnePly && !excludedMove &&
-        move_is_singular(pos, ss, tte, move, depth, SingularExtensionDepthAtNonPVNodes, ply, threadID))
-      ext = OnePly;
-
-    newDepth = Depth(depth - OnePly + ext);
-
-    // Set only now: the singular test above searches this ply's record too.
-    ss[ply].currentMove = move;
-    if (moveCount < MAX_MOVES)
-      movesSearched[moveCount] = move;
-    moveCount++;
+    MoveFacts f = examine_move(pos, move, ci, false, isCheck && mp.number_of_evasions() == 1, mateThreat);
+    if (!excludedMove)
+      f.ext = singular_extension(pos, ss, tte, move, f.ext, depth, SingularExtensionDepthAtNonPVNodes,
+                                 ply, threadID);
+    const Depth newDepth = Depth(depth - OnePly + f.ext);
+    record_move(ss[ply], move, movesSearched, moveCount);
 
     // Quiet moves that cannot plausibly reach beta are not searched.
-    if (!isCheck && !dangerous && !captureOrPromotion && !move_is_castle(move) && move != ttMove) {
-      if (moveCount >= futility_move_count(depth) &&
-          (ss[ply].threatMove == MOVE_NONE || ok_to_prune(pos, move, ss[ply].threatMove)) &&
-          bestValue > value_mated_in(PLY_MAX))
-        continue;
-
-      Depth predictedDepth = Depth(newDepth - nonpv_reduction(depth, moveCount));
-      futilityValueScaled = ss[ply].eval + futility_margin(predictedDepth, moveCount) +
-                            H.gain(pos.piece_on(move_from(move)), move_to(move)) + Value(45);
-
-      if (futilityValueScaled < beta) {
-        if (futilityValueScaled > bestValue)
-          bestValue = futilityValueScaled;
-        continue;
-      }
+    Value futilityValue;
+    if (prune_quiet_move(pos, ss[ply], move, ttMove, f, isCheck, depth, newDepth, moveCount, bestValue,
+                         beta, futilityValue)) {
+      if (futilityValue > bestValue)
+        bestValue = futilityValue;
+      continue;
     }
-
-    pos.do_move(move, st, ci, moveIsCheck);
 
     // Late quiet moves are tried shallower first; one that holds beta is searched again.
-    bool doFullDepthSearch = true;
-
-    if (depth >= 3 * OnePly && !dangerous && !captureOrPromotion && !move_is_castle(move) &&
-        !move_is_killer(move, ss[ply])) {
-      ss[ply].reduction = nonpv_reduction(depth, moveCount);
-      if (ss[ply].reduction) {
-        value = -search(pos, ss, -(beta - 1), Depth(newDepth - ss[ply].reduction), ply + 1, true, threadID);
-        doFullDepthSearch = (value >= beta);
-      }
-    }
-
-    if (doFullDepthSearch) {
-      ss[ply].reduction = Depth(0);
-      value = -search(pos, ss, -(beta - 1), newDepth, ply + 1, true, threadID);
-    }
-
-    pos.undo_move(move);
-
-    assert(value > -VALUE_INFINITE && value < VALUE_INFINITE);
-
-    if (value > bestValue) {
-      bestValue = value;
-      if (value >= beta) {
-        update_pv(ss, ply);
-        if (value == value_mate_in(ply + 1))
-          ss[ply].mateKiller = move;
-      }
-    }
+    Depth r = late_move_reduction<false>(f, move, ss[ply], depth, 3 * OnePly, moveCount);
+    Value value = search_move<NON_PV_NODE, false>(pos, ss, ply, move, f, st, ci, false, alpha, beta,
+                                            newDepth, r, threadID);
+    note_move_value(ss, ply, move, value, bestValue, alpha);
 
     if (ok_to_split(bestValue, beta, depth, threadID) &&
         TM.split(pos, ss, ply, nullptr, beta, &bestValue, depth, mateThreat, &moveCount, &mp,
@@ -1042,20 +1084,11 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
     return excludedMove ? beta - 1 : (isCheck ? value_mated_in(ply) : VALUE_DRAW);
 
   // An aborted node's values are partial: they must not reach the tables.
-  if (Shared.AbortSearch || TM.thread_should_stop(threadID))
+  if (search_stopped(threadID))
     return bestValue;
 
-  if (bestValue < beta)
-    TT.store(posKey, value_to_tt(bestValue, ply), VALUE_TYPE_UPPER, depth, MOVE_NONE);
-  else {
-    TM.incrementBetaCounter(pos.side_to_move(), depth, threadID);
-    move = ss[ply].pv[ply];
-    TT.store(posKey, value_to_tt(bestValue, ply), VALUE_TYPE_LOWER, depth, move);
-    if (!pos.move_is_capture_or_promotion(move)) {
-      update_history(pos, move, depth, movesSearched, moveCount);
-      update_killers(move, ss[ply]);
-    }
-  }
+  store_node_result(pos, ss, ply, posKey, bestValue, Value(beta - 1), beta, depth, movesSearched,
+                    moveCount, threadID);
 
   assert(bestValue > -VALUE_INFINITE && bestValue < VALUE_INFINITE);
 
@@ -1081,16 +1114,13 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   bool pvNode = (beta - alpha != 1);
   Value oldAlpha = alpha;
 
-  // The margins stay 0 when the evaluation is taken from the table.
+  // The margins stay 0 in check, where no evaluation runs (a stored evaluation
+  // replaces the fresh one below and zeroes them there).
   ei.futilityMargin[WHITE] = ei.futilityMargin[BLACK] = Value(0);
 
-  init_node(ss, ply, threadID);
-
-  if (Shared.AbortSearch || TM.thread_should_stop(threadID))
-    return Value(0);
-
-  if (pos.is_draw() || ply >= PLY_MAX - 1)
-    return VALUE_DRAW;
+  const Value entryValue = enter_node(pos, ss, ply, threadID);
+  if (entryValue != VALUE_NONE)
+    return entryValue;
 
   // Evaluated before the table is read: the table's line, asked for when the move
   // was made, arrives while the evaluation runs instead of stalling the node.
@@ -1195,7 +1225,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   }
 
   // An aborted node leaves the table alone; its value is never used.
-  if (Shared.AbortSearch || TM.thread_should_stop(threadID))
+  if (search_stopped(threadID))
     return Value(0);
 
   // In check with no evasion: mate.
@@ -1293,10 +1323,13 @@ void log_best_and_ponder_moves(Position& pos, Move bestMove, Move ponderMove) {
 
 }  // namespace
 
-// The move loop of a non-PV split point, run by its master and each slave on an
-// own copy of the position. The picker, the move count and the shared result are
-// touched only under the split point's lock.
-void sp_search(SplitPoint* sp, int threadID) {
+namespace {
+
+// The move loop of a split point, run by its master and each slave on an own copy
+// of the position. The picker, the move count and the shared result are touched
+// only under the split point's lock; alpha and the best value are the shared ones.
+template <bool PvNode>
+void sp_search_moves(SplitPoint* sp, int threadID) {
   assert(threadID >= 0 && threadID < TM.active_threads());
   assert(TM.active_threads() > 1);
 
@@ -1309,11 +1342,10 @@ void sp_search(SplitPoint* sp, int threadID) {
   const bool isCheck = pos.is_check();
   Value value = -VALUE_INFINITE;
   Move move;
-  bool dangerous;
 
   sp->lock.lock();
 
-  while (sp->bestValue < beta && !TM.thread_should_stop(threadID) &&
+  while ((PvNode ? sp->alpha : sp->bestValue) < beta && !TM.thread_should_stop(threadID) &&
          (move = sp->mp->get_next_move()) != MOVE_NONE) {
     if (move == sp->excludedMove)
       continue;  // still under the lock
@@ -1323,142 +1355,41 @@ void sp_search(SplitPoint* sp, int threadID) {
 
     assert(move_is_ok(move));
 
-    bool moveIsCheck = pos.move_is_check(move, ci);
-    bool captureOrPromotion = pos.move_is_capture_or_promotion(move);
-
-    Depth ext = extension(pos, move, false, captureOrPromotion, moveIsCheck, false, sp->mateThreat,
-                          &dangerous);
-    Depth newDepth = Depth(sp->depth - OnePly + ext);
+    // No single evasion here: a node in check with one evasion has no moves left to share.
+    const MoveFacts f = examine_move(pos, move, ci, PvNode, false, sp->mateThreat);
+    Depth newDepth = Depth(sp->depth - OnePly + f.ext);
     ss[ply].currentMove = move;
 
     // Pruning as at any non-PV node; the node's table move was searched before the split.
-    if (!isCheck && !dangerous && !captureOrPromotion && !move_is_castle(move)) {
-      if (moveCount >= futility_move_count(sp->depth) &&
-          (ss[ply].threatMove == MOVE_NONE || ok_to_prune(pos, move, ss[ply].threatMove)) &&
-          sp->bestValue > value_mated_in(PLY_MAX)) {
-        sp->lock.lock();
-        continue;
-      }
-
-      Depth predictedDepth = Depth(newDepth - nonpv_reduction(sp->depth, moveCount));
-      Value futilityValueScaled = ss[ply].eval + futility_margin(predictedDepth, moveCount) +
-                                  H.gain(pos.piece_on(move_from(move)), move_to(move)) + Value(45);
-
-      if (futilityValueScaled < beta) {
-        sp->lock.lock();
-        if (futilityValueScaled > sp->bestValue)
-          sp->bestValue = futilityValueScaled;
-        continue;
-      }
+    Value futilityValue;
+    if (!PvNode && prune_quiet_move(pos, ss[ply], move, MOVE_NONE, f, isCheck, sp->depth, newDepth,
+                                    moveCount, sp->bestValue, beta, futilityValue)) {
+      sp->lock.lock();
+      if (futilityValue > sp->bestValue)
+        sp->bestValue = futilityValue;
+      continue;
     }
 
-    pos.do_move(move, st, ci, moveIsCheck);
-
-    bool doFullDepthSearch = true;
-    if (!dangerous && !captureOrPromotion && !move_is_castle(move) && !move_is_killer(move, ss[ply])) {
-      ss[ply].reduction = nonpv_reduction(sp->depth, moveCount);
-      if (ss[ply].reduction) {
-        value = -search(pos, ss, -(beta - 1), Depth(newDepth - ss[ply].reduction), ply + 1, true, threadID);
-        doFullDepthSearch = (value >= beta && !TM.thread_should_stop(threadID));
-      }
-    }
-
-    if (doFullDepthSearch) {
-      ss[ply].reduction = Depth(0);
-      value = -search(pos, ss, -(beta - 1), newDepth, ply + 1, true, threadID);
-    }
-
-    pos.undo_move(move);
-
-    assert(value > -VALUE_INFINITE && value < VALUE_INFINITE);
+    // No minimum depth as at the nodes (3 plies): a split point is at least the
+    // minimum split depth (4 plies or more) deep.
+    Depth r = late_move_reduction<PvNode>(f, move, ss[ply], sp->depth, Depth(0), moveCount);
+    if (PvNode)
+      value = search_move<PV_NODE, true>(pos, ss, ply, move, f, st, ci, false, sp->alpha, beta,
+                                         newDepth, r, threadID);
+    else
+      value = search_move<NON_PV_NODE, true>(pos, ss, ply, move, f, st, ci, false, Value(beta - 1),
+                                             beta, newDepth, r, threadID);
 
     sp->lock.lock();
 
     // A stopped thread's value is not a result.
     if (value > sp->bestValue && !TM.thread_should_stop(threadID)) {
       sp->bestValue = value;
-      if (value >= beta) {
-        sp->stopRequest = true;
-        sp_update_pv(sp->parentSstack, ss, ply);
-      }
-    }
-  }
-
-  sp->slaves[threadID] = 0;
-  sp->cpus--;
-  sp->lock.unlock();
-}
-
-// The move loop of a PV split point: null-window searches against the shared alpha
-// read just before each of them, a full-window search when one lands inside it.
-void sp_search_pv(SplitPoint* sp, int threadID) {
-  assert(threadID >= 0 && threadID < TM.active_threads());
-  assert(TM.active_threads() > 1);
-
-  Position pos(*sp->pos);
-  CheckInfo ci(pos);
-  SearchStack* ss = sp->sstack[threadID];
-  StateInfo st;
-  const int ply = sp->ply;
-  const Value beta = sp->beta;
-  Value value = -VALUE_INFINITE;
-  Move move;
-  bool dangerous;
-
-  sp->lock.lock();
-
-  while (sp->alpha < beta && !TM.thread_should_stop(threadID) &&
-         (move = sp->mp->get_next_move()) != MOVE_NONE) {
-    int moveCount = ++sp->moves;
-    sp->lock.unlock();
-
-    assert(move_is_ok(move));
-
-    bool moveIsCheck = pos.move_is_check(move, ci);
-    bool captureOrPromotion = pos.move_is_capture_or_promotion(move);
-
-    Depth ext = extension(pos, move, true, captureOrPromotion, moveIsCheck, false, sp->mateThreat,
-                          &dangerous);
-    Depth newDepth = Depth(sp->depth - OnePly + ext);
-    ss[ply].currentMove = move;
-
-    pos.do_move(move, st, ci, moveIsCheck);
-
-    bool doFullDepthSearch = true;
-    if (!dangerous && !captureOrPromotion && !move_is_castle(move) && !move_is_killer(move, ss[ply])) {
-      ss[ply].reduction = pv_reduction(sp->depth, moveCount);
-      if (ss[ply].reduction) {
-        Value localAlpha = sp->alpha;
-        value = -search(pos, ss, -localAlpha, Depth(newDepth - ss[ply].reduction), ply + 1, true, threadID);
-        doFullDepthSearch = (value > localAlpha && !TM.thread_should_stop(threadID));
-      }
-    }
-
-    if (doFullDepthSearch) {
-      Value localAlpha = sp->alpha;
-      ss[ply].reduction = Depth(0);
-      value = -search(pos, ss, -localAlpha, newDepth, ply + 1, true, threadID);
-
-      if (value > localAlpha && value < beta && !TM.thread_should_stop(threadID)) {
-        // Another thread may have raised alpha to beta meanwhile: then no PV search.
-        localAlpha = sp->alpha;
-        if (localAlpha < beta)
-          value = -search_pv(pos, ss, -beta, -localAlpha, newDepth, ply + 1, threadID);
-      }
-    }
-
-    pos.undo_move(move);
-
-    assert(value > -VALUE_INFINITE && value < VALUE_INFINITE);
-
-    sp->lock.lock();
-
-    if (value > sp->bestValue && !TM.thread_should_stop(threadID)) {
-      sp->bestValue = value;
-      if (value > sp->alpha) {
+      if (PvNode ? value > sp->alpha : value >= beta) {
         if (value >= beta)
           sp->stopRequest = true;
-        sp->alpha = value;
+        if (PvNode)
+          sp->alpha = value;
         sp_update_pv(sp->parentSstack, ss, ply);
       }
     }
@@ -1468,3 +1399,9 @@ void sp_search_pv(SplitPoint* sp, int threadID) {
   sp->cpus--;
   sp->lock.unlock();
 }
+
+}  // namespace
+
+void sp_search(SplitPoint* sp, int threadID) { sp_search_moves<false>(sp, threadID); }
+
+void sp_search_pv(SplitPoint* sp, int threadID) { sp_search_moves<true>(sp, threadID); }
