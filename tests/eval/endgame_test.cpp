@@ -97,6 +97,14 @@ TEST_F(EndgameTest, EvaluationFunctionValues) {
     {"7k/8/8/R7/3p4/8/8/K7 b - -", -(1278 - 3)},
     {"R7/8/4K3/8/8/3pk3/8/8 b - -", -8 * (10 - 3)},
     {"R7/8/4K3/8/8/3pk3/8/8 w - -", 200 + 8 * (1 - 4 + 2)},
+    // KRKP, the "too far" distances at their limits: the defending king three steps
+    // from the pawn is too far only with the rook side to move (a tempo short it is
+    // in time), and three steps from the rook is far enough, two are not
+    {"7K/3k4/8/8/3p4/8/8/7R w - -", 1278 - 4},
+    {"7K/3k4/8/8/3p4/8/8/7R b - -", -(200 + 8 * (4 - 5 + 3))},
+    {"3k3K/8/8/8/3p4/8/8/7R b - -", -(1278 - 4)},
+    {"7k/8/8/4R3/3p4/8/8/K7 w - -", 1278 - 3},
+    {"7k/8/5R2/8/3p4/8/8/K7 w - -", 200 + 8 * (5 - 3 + 3)},
     // KRKB and KRKN: the edge push (e8 70), and the knight away from its king
     {"4k3/8/8/8/8/8/8/R3K2b w - -", 70},
     {"4k3/8/8/8/4n3/8/8/R3K3 b - -", -(70 + 10 + 20)},
@@ -139,12 +147,12 @@ TEST_F(EndgameTest, HugeMaterialStaysBelowTheMateRange) {
 TEST_F(EndgameTest, ScalingFunctionFactors) {
   ScalingFunction<KRPKR> krpkr(WHITE);
   ScalingFunction<KRPPKRP> krppkrp(WHITE);
-  ScalingFunction<KPsK> kpsk(WHITE);
+  ScalingFunction<KPsK> kpsk(WHITE), kpskBlack(BLACK);
   ScalingFunction<KBPsK> kbpsk(WHITE);
   ScalingFunction<KBPKB> kbpkb(WHITE);
   ScalingFunction<KBPPKB> kbppkb(WHITE);
   ScalingFunction<KBPKN> kbpkn(WHITE);
-  ScalingFunction<KNPK> knpk(WHITE);
+  ScalingFunction<KNPK> knpk(WHITE), knpkBlack(BLACK);
   ScalingFunction<KPKP> kpkp(WHITE);
   ScalingFunction<KQKRPs> kqkrps(WHITE);
   const int NONE = SCALE_FACTOR_NONE;
@@ -154,6 +162,15 @@ TEST_F(EndgameTest, ScalingFunctionFactors) {
     {&krpkr, "3k4/8/8/r2P4/3K4/8/8/7R w - -", NONE},
     // the pawn on the sixth, the rook checking from behind
     {&krpkr, "3k4/8/3P4/8/3K4/8/8/r6R b - -", 0},
+    // ... and with the attacking king beside the pawn: drawn only while it cannot
+    // step in front (Black to move); a king already in front wins; the rook checking
+    // from the side needs three files of room
+    {&krpkr, "3k4/8/3PK3/8/8/8/8/r6R b - -", 0},
+    {&krpkr, "3k4/8/3PK3/8/8/8/8/r6R w - -", NONE},
+    {&krpkr, "3k4/8/3PK3/8/8/8/r7/7R b - -", 0},
+    {&krpkr, "3k4/8/3PK3/8/8/8/1r6/7R b - -", NONE},
+    {&krpkr, "3k4/8/3P4/4K3/8/8/r7/7R w - -", NONE},
+    {&krpkr, "3k4/5K2/3P4/8/8/8/r7/7R b - -", NONE},
     // the defending king on the queening square, its rook on the first rank
     {&krpkr, "3k4/3P4/2K5/8/8/8/8/r6R b - -", 0},
     {&krpkr, "3k4/3P4/2K5/8/8/8/8/r6R w - -", NONE},
@@ -173,6 +190,13 @@ TEST_F(EndgameTest, ScalingFunctionFactors) {
     {&kpsk, "8/8/8/P7/k7/8/P7/4K3 w - -", NONE},
     {&kpsk, "8/8/8/1k6/8/P7/P7/4K3 w - -", NONE},
     {&kpsk, "k7/8/8/8/8/8/PP6/4K3 w - -", NONE},
+    // next to the corner is as good as in it; two steps away is not
+    {&kpsk, "1k6/8/8/8/8/P7/P7/4K3 w - -", 0},
+    {&kpsk, "8/1k6/8/8/8/P7/P7/4K3 w - -", 0},
+    {&kpsk, "2k5/8/8/8/8/P7/P7/4K3 w - -", NONE},
+    {&kpsk, "8/6k1/8/8/8/7P/7P/4K3 w - -", 0},
+    {&kpskBlack, "4k3/p7/p7/8/8/8/8/1K6 w - -", 0},
+    {&kpskBlack, "4k3/p7/p7/8/8/8/8/2K5 w - -", NONE},
     // KBPsK: the bishop of the wrong colour for the corner
     {&kbpsk, "k7/8/8/8/8/P7/P7/2B1K3 w - -", 0},
     {&kbpsk, "k7/8/8/8/8/P7/P7/1B2K3 w - -", NONE},
@@ -197,10 +221,22 @@ TEST_F(EndgameTest, ScalingFunctionFactors) {
     // KNPK: rook pawn on the seventh, the king in the corner
     {&knpk, "k7/P7/8/8/8/8/8/1N2K3 w - -", 0},
     {&knpk, "k7/8/P7/8/8/8/8/1N2K3 w - -", NONE},
+    // next to the corner as well, on either rook file and for either colour
+    {&knpk, "1k6/P7/8/8/8/8/8/1N2K3 b - -", 0},
+    {&knpk, "8/Pk6/8/8/8/8/8/1N2K3 w - -", 0},
+    {&knpk, "2k5/P7/8/8/8/8/8/1N2K3 w - -", NONE},
+    {&knpk, "6k1/7P/8/8/8/8/8/1N2K3 b - -", 0},
+    {&knpkBlack, "1n2k3/8/8/8/8/8/p7/1K6 w - -", 0},
+    {&knpkBlack, "1n2k3/8/8/8/8/8/p7/2K5 w - -", NONE},
     // KPKP: the bitbase draws a rook pawn held in the corner; a low pawn that wins
     {&kpkp, "k7/7p/8/8/8/8/P7/2K5 w - -", 0},
     {&kpkp, "4k3/7p/8/8/8/8/4P3/4K3 w - -", NONE},
     {&kpkp, "4k3/7p/4K3/4P3/8/8/8/8 b - -", NONE},
+    // the bitbase only up to the fourth rank: from the fifth no opinion, drawn or
+    // not, except for a rook pawn
+    {&kpkp, "8/7p/8/3k4/3P4/3K4/8/8 w - -", 0},
+    {&kpkp, "8/7p/3k4/3P4/3K4/8/8/8 w - -", NONE},
+    {&kpkp, "k7/7p/P7/8/8/8/8/2K5 w - -", 0},
     // KQKRPs: rook on the third guarded by a pawn, the king behind
     {&kqkrps, "6k1/6p1/5r2/8/4K3/8/8/3Q4 w - -", 0},
     {&kqkrps, "6k1/6p1/3r4/8/4K3/8/8/3Q4 w - -", NONE},

@@ -235,13 +235,17 @@ TEST_F(BookTest, StoredMovesMatchTheEngineMoves) {
   }
 }
 
+// Fields 5 to 7 name no piece: not a promotion to some piece, and not an ordinary
+// move either (a king move, or a pawn move to the last rank, with that field).
 TEST_F(BookTest, PromotionFieldOutsideTheFourPiecesIsNoMove) {
   Position pos("3r4/4P3/8/8/8/8/k7/4K3 w - - 0 1");
-  for (int field = 5; field <= 7; field++) {
-    Entry e = entry(book_key(pos), "e7e8", 1);
-    e.move = uint16_t(e.move | field << 12);
-    open_book({ e });
-    EXPECT_EQ(book_.get_move(pos), MOVE_NONE) << "promotion field " << field;
+  for (const char* stored : { "e7e8", "e7d8", "e1f1", "e1f2" }) {
+    for (int field = 5; field <= 7; field++) {
+      Entry e = entry(book_key(pos), stored, 1);
+      e.move = uint16_t(e.move | field << 12);
+      open_book({ e });
+      EXPECT_EQ(book_.get_move(pos), MOVE_NONE) << stored << " with promotion field " << field;
+    }
   }
 }
 

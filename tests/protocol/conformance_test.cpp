@@ -72,6 +72,15 @@ TEST_F(Conformance, HashIsReadyBeforeReadyokAndNeverKillsTheEngine) {
                                  " MB for the transposition table, using ", 0), 0u)
             << reply[0];
       }
+      // 8 GB never fit a 32-bit process: there the refusal is certain.
+      if (binary == harness::engine32_binary() && std::string(mb) == "8192") {
+        EXPECT_EQ(reply.size(), 1u);
+      }
+      // Asked again, the same answer: a size refused once is refused (and said)
+      // again, not taken for the table it is not.
+      e.send(std::string("setoption name Hash value ") + mb);
+      EXPECT_EQ(e.sync(&ok, 10000), reply);
+      ASSERT_TRUE(ok);
 
       Clock::time_point t0 = Clock::now();
       e.send("go movetime 100");
@@ -151,31 +160,34 @@ TEST_F(Conformance, LimitsHoldFromTheFirstNode) {
 }
 
 // Each poll reads every line waiting: a burst of other commands does not hold up
-// "isready", "stop" or "quit" by one poll interval per line.
+// "isready", "stop" or "quit" by one poll interval per line. Lines may end in
+// "\r\n" (a GUI on another system): the command word ends at the '\r'.
 TEST_F(Conformance, BurstOfCommandsDoesNotDelayTheSearchCommands) {
-  std::string burst;
-  for (int i = 0; i < 200; i++)
-    burst += "setoption name MultiPV value " + std::to_string(1 + i % 3) + "\n";
-  for (const char* last : { "isready", "stop", "quit" }) {
-    SCOPED_TRACE(last);
-    Engine e;
-    start(e);
-    e.send("go infinite");
-    e.collect_for(200);
-    Clock::time_point t0 = Clock::now();
-    e.send_raw(burst + last + "\n");
-    bool answered = std::string(last) == "isready"
-                        ? e.wait_for(harness::equals("readyok"), 5000).has_value()
-                        : e.wait_for(harness::starts_with("bestmove"), 5000).has_value();
-    EXPECT_TRUE(answered);
-    EXPECT_LE(ms_since(t0), 1000);
-    if (std::string(last) != "quit") {
-      e.send("quit");
-      if (std::string(last) == "isready") {
-        EXPECT_TRUE(e.wait_for(harness::starts_with("bestmove"), 5000));
+  for (const std::string eol : { "\n", "\r\n" }) {
+    std::string burst;
+    for (int i = 0; i < 200; i++)
+      burst += "setoption name MultiPV value " + std::to_string(1 + i % 3) + eol;
+    for (const char* last : { "isready", "stop", "quit" }) {
+      SCOPED_TRACE(std::string(last) + (eol.size() > 1 ? ", lines ending in \\r\\n" : ""));
+      Engine e;
+      start(e);
+      e.send_raw("go infinite" + eol);
+      EXPECT_EQ(count_prefix(e.collect_for(200), "bestmove"), 0u) << "the search did not wait";
+      Clock::time_point t0 = Clock::now();
+      e.send_raw(burst + last + eol);
+      bool answered = std::string(last) == "isready"
+                          ? e.wait_for(harness::equals("readyok"), 5000).has_value()
+                          : e.wait_for(harness::starts_with("bestmove"), 5000).has_value();
+      EXPECT_TRUE(answered);
+      EXPECT_LE(ms_since(t0), 1000);
+      if (std::string(last) != "quit") {
+        e.send("quit");
+        if (std::string(last) == "isready") {
+          EXPECT_TRUE(e.wait_for(harness::starts_with("bestmove"), 5000));
+        }
       }
+      EXPECT_EQ(e.wait_exit(), 0);
     }
-    EXPECT_EQ(e.wait_exit(), 0);
   }
 }
 
@@ -210,24 +222,28 @@ TEST_F(Conformance, CommandsDuringASearchRunAfterItsBestmove) {
   lines = until_bestmove(e);
   EXPECT_GT(count_prefix(lines, "info multipv 2 "), 0u) << harness::join(lines);
 
-  // A backlog past its bound: the oldest lines go, with one line saying so.
-  e.send("go infinite");
+  // A backlog past its bound: the oldest lines go, with one line saying so, in
+  // every search that overflows.
   std::string flood;
   const int n = int(MaxKeptLines) + 1000;
   for (int i = 0; i < n; i++)
     flood += "u" + std::to_string(i) + "\n";
-  e.send_raw(flood);
-  std::vector<std::string> during = e.sync(&ok, 10000);
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(count_prefix(during, "info string "), 1u) << harness::join(during);
-  EXPECT_EQ(count_prefix(during, "Unknown command"), 0u);
-  e.send("stop");
-  until_bestmove(e);
-  after = e.sync(&ok, 10000);
-  ASSERT_TRUE(ok);
-  ASSERT_EQ(after.size(), MaxKeptLines);
-  EXPECT_EQ(after.front(), "Unknown command: u" + std::to_string(n - int(MaxKeptLines)));
-  EXPECT_EQ(after.back(), "Unknown command: u" + std::to_string(n - 1));
+  for (int search = 1; search <= 2; search++) {
+    SCOPED_TRACE("overflowing search " + std::to_string(search));
+    e.send("go infinite");
+    e.send_raw(flood);
+    std::vector<std::string> during = e.sync(&ok, 10000);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(count_prefix(during, "info string "), 1u) << harness::join(during);
+    EXPECT_EQ(count_prefix(during, "Unknown command"), 0u);
+    e.send("stop");
+    until_bestmove(e);
+    after = e.sync(&ok, 10000);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(after.size(), MaxKeptLines);
+    EXPECT_EQ(after.front(), "Unknown command: u" + std::to_string(n - int(MaxKeptLines)));
+    EXPECT_EQ(after.back(), "Unknown command: u" + std::to_string(n - 1));
+  }
   e.send("quit");
   EXPECT_EQ(e.wait_exit(), 0);
 }
