@@ -8,7 +8,7 @@
 #include "frontend/ucioption.h"
 #include "platform/system.h"
 #include "position/position.h"
-#include "search/search.h"
+#include "search/rules.h"
 #include "search/thread.h"
 
 // Each step relies on the ones before it: the tables on the directions, the

@@ -8,8 +8,8 @@
 #include "platform/input.h"
 #include "platform/system.h"
 #include "search/output_line.h"
+#include "search/report.h"
 #include "search/thread.h"
-#include "search/tt.h"
 
 SharedSearchState Shared;
 
@@ -219,12 +219,7 @@ void SearchControl::poll() {
     if (dbg_show_hit_rate)
       dbg_print_hit_rate();
 
-    OutputLine()
-        .str("info nodes ").num(int64_t(TM.nodes_searched()))
-        .str(" nps ").num(nps())
-        .str(" time ").num(t)
-        .str(" hashfull ").num(TT.full())
-        .send();
+    send_status_line(t, nps());
   }
 
   // Only the interface ends a ponder search.

@@ -15,7 +15,8 @@ struct SharedSearchState {
   // The search must stop now; every node then returns at once. Only goes from
   // false to true during a search.
   std::atomic<bool> AbortSearch{false};
-  // The current iteration (2, 3, ...); the split test reads it.
+  // The current iteration: 1 while the root moves get their first scores, then
+  // 2, 3, ...; the split test reads it.
   std::atomic<int> Iteration{1};
   // From the "Minimum Split Depth" and "Maximum Number of Threads per Split Point"
   // options, set before the other threads are woken.

@@ -8,7 +8,7 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/history.h"
-#include "search/search.h"
+#include "search/searchstack.h"
 #include "search/tt.h"
 
 Depth CheckExtension[2];

@@ -28,7 +28,9 @@ extern Depth PawnEndgameExtension[2];
 // "Zugzwang detection": null-move bounds are not trusted by searches without null move.
 extern bool ZugDetection;
 
-// Filled once by init_search.
+// Fills the reduction, futility and move-count tables below; called once at start-up.
+void init_search();
+
 extern int8_t PVReductionMatrix[64][64];
 extern int8_t NonPVReductionMatrix[64][64];
 extern int FutilityMarginsMatrix[16][64];

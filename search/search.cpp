@@ -3,22 +3,20 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
 #include <string>
 
 #include "eval/evaluate.h"
 #include "frontend/book.h"
 #include "frontend/ucioption.h"
 #include "movegen/movegen.h"
-#include "movegen/san.h"
-#include "platform/debug.h"
 #include "platform/system.h"
 #include "position/position.h"
 #include "search/control.h"
 #include "search/history.h"
 #include "search/movepick.h"
 #include "search/output_line.h"
+#include "search/report.h"
+#include "search/rootmoves.h"
 #include "search/rules.h"
 #include "search/thread.h"
 #include "search/tt.h"
@@ -41,7 +39,6 @@ namespace {
 // Iterative deepening and time control
 const Depth InitialDepth = OnePly;
 const Value EasyMoveMargin = Value(0x200);
-const int MaxRootMoves = 500;
 
 // Node search
 const Value NullMoveMargin = Value(0x200);
@@ -64,64 +61,10 @@ SearchControl Control;
 int MultiPV;
 int AspirationDelta;
 bool UseLogFile;
-std::ofstream LogFile;
 
 // Per-thread state lives on each thread's own stack of records; this is the main
 // thread's (the root is record 0).
 SearchStack RootStack[PLY_MAX_PLUS_2];
-
-// One root move with what the last searches learnt about it.
-struct RootMove {
-  Move move;
-  Value score;
-  int64_t nodes, cumulativeNodes, ourBeta, theirBeta;
-  Move pv[PLY_MAX_PLUS_2];
-
-  // Lower score, or equal score and no more cut-offs of the opponent.
-  bool operator<(const RootMove& m) const {
-    return score != m.score ? score < m.score : theirBeta <= m.theirBeta;
-  }
-};
-
-class RootMoveList {
-public:
-  void init(Position& pos, const Move searchMoves[]);
-
-  int move_count() const { return count; }
-  Move get_move(int i) const { return moves[i].move; }
-  Value get_move_score(int i) const { return moves[i].score; }
-  void set_move_score(int i, Value v) { moves[i].score = v; }
-  const Move* get_move_pv(int i) const { return moves[i].pv; }
-  int64_t get_move_cumulative_nodes(int i) const { return moves[i].cumulativeNodes; }
-  void set_move_nodes(int i, int64_t n) {
-    moves[i].nodes = n;
-    moves[i].cumulativeNodes += n;
-  }
-  void set_beta_counters(int i, int64_t our, int64_t their) {
-    moves[i].ourBeta = our;
-    moves[i].theirBeta = their;
-  }
-  void set_move_pv(int i, const Move pv[]) {
-    int j;
-    for (j = 0; j < PLY_MAX_PLUS_2 - 1 && pv[j] != MOVE_NONE; j++)
-      moves[i].pv[j] = pv[j];
-    moves[i].pv[j] = MOVE_NONE;
-  }
-  void sort() { sort_multipv(count - 1); }
-  void sort_multipv(int n) {
-    for (int i = 1; i <= n; i++) {
-      RootMove rm = moves[i];
-      int j;
-      for (j = i; j > 0 && moves[j - 1] < rm; j--)
-        moves[j] = moves[j - 1];
-      moves[j] = rm;
-    }
-  }
-
-private:
-  RootMove moves[MaxRootMoves];
-  int count;
-};
 
 RootMoveList Rml;
 
@@ -135,11 +78,6 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
               int threadID);
 void poll_while_waiting();
 void init_ss_array(SearchStack ss[]);
-void print_pv_info(const Position& pos, SearchStack ss[], Value alpha, Value beta, Value value);
-int printable_pv_length(const Position& root, const Move pv[]);
-void log_pretty_pv(const Position& pos, int time, int depth, int64_t nodes, Value value,
-                   ValueType type, const Move pv[]);
-void log_best_and_ponder_moves(Position& pos, Move bestMove, Move ponderMove);
 
 // The steps of think.
 
@@ -211,12 +149,9 @@ void set_poll_interval(int myTime) {
 // Opens the search log for appending and writes what this search was asked.
 void start_log(const Position& pos, bool infinite, bool ponder, int myTime, int myIncrement,
                int movesToGo) {
-  if (!UseLogFile)
-    return;
-  LogFile.open(get_option_value_string(OptionSearchLogFilename).c_str(), std::ios::out | std::ios::app);
-  LogFile << "Searching: " << pos.to_fen() << std::endl
-          << "infinite: " << infinite << " ponder: " << ponder << " time: " << myTime
-          << " increment: " << myIncrement << " moves to go: " << movesToGo << std::endl;
+  if (UseLogFile)
+    open_search_log(get_option_value_string(OptionSearchLogFilename), pos, infinite, ponder, myTime,
+                    myIncrement, movesToGo);
 }
 
 }  // namespace
@@ -255,8 +190,7 @@ bool think(const Position& pos, bool infinite, bool ponder, int side_to_move,
 
   id_loop(pos, searchMoves);
 
-  if (UseLogFile)
-    LogFile.close();
+  close_search_log();
 
   TM.put_threads_to_sleep();
 
@@ -271,6 +205,8 @@ void init_ss_array(SearchStack ss[]) {
     ss[i].initKillers();
   }
 }
+
+}  // namespace
 
 void RootMoveList::init(Position& pos, const Move searchMoves[]) {
   MoveStack mlist[MAX_MOVES];
@@ -323,6 +259,8 @@ void RootMoveList::init(Position& pos, const Move searchMoves[]) {
   sort();
 }
 
+namespace {
+
 Value id_loop(const Position& pos, const Move searchMoves[]) {
   Position p(pos);
   SearchStack* ss = RootStack;
@@ -342,14 +280,7 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
   }
 
   // The quiescence scores stand for iteration 1, so the interface hears of it too.
-  OutputLine()
-      .str("info depth ").num(1).str("\ninfo depth ").num(1)
-      .str(" score ").value(rml.get_move_score(0))
-      .str(" time ").num(Control.current_search_time())
-      .str(" nodes ").num(int64_t(TM.nodes_searched()))
-      .str(" nps ").num(Control.nps())
-      .str(" pv ").move(rml.get_move(0))
-      .send();
+  send_first_iteration(Control, rml);
 
   TT.new_search();
   H.clear();
@@ -369,7 +300,7 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
     const int it = ++Shared.Iteration;
     Control.BestMoveChangesByIteration[it] = 0;
 
-    OutputLine().str("info depth ").num(it).send();
+    send_iteration_start(it);
 
     // The aspiration window follows how much the last iterations' values moved.
     if (MultiPV == 1 && it >= 6 && std::abs(Control.ValueByIteration[it - 1]) < VALUE_KNOWN_WIN) {
@@ -412,12 +343,7 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
   if (!Shared.AbortSearch && (Control.PonderSearch || Control.InfiniteSearch))
     Control.wait_for_stop_or_ponderhit();
   else
-    OutputLine()
-        .str("info nodes ").num(int64_t(TM.nodes_searched()))
-        .str(" nps ").num(Control.nps())
-        .str(" time ").num(Control.current_search_time())
-        .str(" hashfull ").num(TT.full())
-        .send();
+    send_status_line(Control.current_search_time(), Control.nps());
 
   // With several variations the record holds the last one updated, not the best:
   // the sorted list's first entry is the answer then.
@@ -431,22 +357,8 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
     ponderMove = MOVE_NONE;
   }
 
-  OutputLine l;
-  l.str("bestmove ").move(bestMove);
-  if (ponderMove != MOVE_NONE)
-    l.str(" ponder ").move(ponderMove);
-  l.send();
-
-  if (UseLogFile) {
-    if (dbg_show_hit_rate)
-      dbg_print_hit_rate(LogFile);
-    if (dbg_show_mean)
-      dbg_print_mean(LogFile);
-
-    LogFile << "\nNodes: " << TM.nodes_searched() << "\nNodes/second: " << Control.nps();
-    log_best_and_ponder_moves(p, bestMove, ponderMove);
-    LogFile << std::endl;
-  }
+  send_best_move(bestMove, ponderMove);
+  log_search_end(p, int64_t(TM.nodes_searched()), Control.nps(), bestMove, ponderMove);
   return rml.get_move_score(0);
 }
 
@@ -645,8 +557,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
       Move move = rml.get_move(i);
       ss[0].currentMove = move;
 
-      if (Control.current_search_time() >= 1000)
-        OutputLine().str("info currmove ").move(move).str(" currmovenumber ").num(i + 1).send();
+      send_current_move(Control, move, i + 1);
 
       const MoveFacts f = examine_move(pos, move, ci, true, false, false);
       Depth newDepth = depth + f.ext;
@@ -676,7 +587,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
         TT.extract_pv(pos, ss[0].pv, PLY_MAX);
         rml.set_move_pv(i, ss[0].pv);
 
-        print_pv_info(pos, ss, alpha, beta, value);
+        send_pv_info(Control, pos, ss[0].pv, it, alpha, beta, value);
 
         // Prepare for a research after a fail high, each time with a wider window
         if (AspirationDelta <= 0)
@@ -719,23 +630,13 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
           if (i > 0)
             Control.BestMoveChangesByIteration[it]++;
 
-          print_pv_info(pos, ss, alpha, beta, value);
+          send_pv_info(Control, pos, ss[0].pv, it, alpha, beta, value);
 
           if (value > alpha)
             alpha = value;
         } else {  // MultiPV > 1
           rml.sort_multipv(i);
-          for (int j = 0; j < std::min(MultiPV, rml.move_count()); j++) {
-            OutputLine()
-                .str("info multipv ").num(j + 1)
-                .str(" score ").value(rml.get_move_score(j))
-                .str(" depth ").num(j <= i ? it : it - 1)
-                .str(" time ").num(Control.current_search_time())
-                .str(" nodes ").num(int64_t(TM.nodes_searched()))
-                .str(" nps ").num(Control.nps())
-                .str(" pv ").pv(rml.get_move_pv(j), printable_pv_length(pos, rml.get_move_pv(j)))
-                .send();
-          }
+          send_multipv_info(Control, pos, rml, MultiPV, i, it);
           alpha = rml.get_move_score(std::min(i, MultiPV - 1));
         }
       }  // PV move or new best move
@@ -1254,72 +1155,6 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   return bestValue;
 }
 
-
-// The "info depth" line of a new best move or a root fail high (one PV).
-void print_pv_info(const Position& pos, SearchStack ss[], Value alpha, Value beta, Value value) {
-  int t = Control.current_search_time();
-  int64_t nodes = int64_t(TM.nodes_searched());
-
-  OutputLine l;
-  l.str("info depth ").num(Shared.Iteration).str(" score ").value(value);
-  if (value >= beta)
-    l.str(" lowerbound");
-  else if (value <= alpha)
-    l.str(" upperbound");
-  l.str(" time ").num(t).str(" nodes ").num(nodes).str(" nps ").num(Control.nps()).str(" pv ").pv(ss[0].pv, printable_pv_length(pos, ss[0].pv));
-  l.send();
-
-  if (UseLogFile) {
-    ValueType type = (value >= beta ? VALUE_TYPE_LOWER
-                                    : value <= alpha ? VALUE_TYPE_UPPER : VALUE_TYPE_EXACT);
-    log_pretty_pv(pos, t, Shared.Iteration, nodes, value, type, ss[0].pv);
-  }
-}
-
-// The printed variation ends at the first position the rules make a draw (a
-// threefold repetition, the game before the root counted, or the fifty-move
-// rule): an interface replaying it would find moves after the game is over. The
-// best move always stays; the search itself keeps the whole variation.
-int printable_pv_length(const Position& root, const Move pv[]) {
-  StateInfo st[PLY_MAX_PLUS_2];
-  Position p(root);
-  int n = 0;
-  while (n < PLY_MAX && pv[n] != MOVE_NONE) {
-    p.do_move(pv[n], st[n]);
-    n++;
-    if (p.repetitions() >= 2 || (p.rule_50_counter() >= 100 && !p.is_mate()))
-      break;
-  }
-  return n;
-}
-
-// The log shows the variation as far as the protocol line printed it. A log that
-// could not be opened or written skips the notation work; its stream stays failed
-// and the writes are dropped, so the search never notices.
-void log_pretty_pv(const Position& pos, int time, int depth, int64_t nodes, Value value,
-                   ValueType type, const Move pv[]) {
-  if (!LogFile)
-    return;
-  Move shown[PLY_MAX_PLUS_2];
-  int n = printable_pv_length(pos, pv);
-  std::copy(pv, pv + n, shown);
-  shown[n] = MOVE_NONE;
-  LogFile << pretty_pv(pos, time, depth, uint64_t(nodes), value, type, shown) << std::endl;
-}
-
-// The ponder move is written as it stands after the best move.
-void log_best_and_ponder_moves(Position& pos, Move bestMove, Move ponderMove) {
-  if (!LogFile)
-    return;
-  LogFile << "\nBest move: " << move_to_san(pos, bestMove);
-  StateInfo st;
-  bool played = bestMove != MOVE_NONE && move_is_legal(pos, bestMove);
-  if (played)
-    pos.do_move(bestMove, st);
-  LogFile << "\nPonder move: " << move_to_san(pos, ponderMove);
-  if (played)
-    pos.undo_move(bestMove);
-}
 
 }  // namespace
 

@@ -9,9 +9,6 @@
 
 class Position;
 
-// Fills the reduction, futility and move-count tables; called once at start-up.
-void init_search();
-
 // Whether the end of standard input stops a search like "quit" (the default, for a
 // GUI that goes away); the benchmark turns it off so it also runs without input.
 void set_quit_on_end_of_input(bool on);

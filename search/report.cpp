@@ -1,0 +1,167 @@
+#include "search/report.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/debug.h"
+#include "movegen/movegen.h"
+#include "movegen/san.h"
+#include "position/position.h"
+#include "search/control.h"
+#include "search/output_line.h"
+#include "search/rootmoves.h"
+#include "search/thread.h"
+#include "search/tt.h"
+
+namespace {
+
+// The log of the current search; a log that could not be opened or written skips
+// the notation work: its stream stays failed and the writes are dropped, so the
+// search never notices.
+bool LogActive = false;
+std::ofstream LogFile;
+
+// The printed variation ends at the first position the rules make a draw (a
+// threefold repetition, the game before the root counted, or the fifty-move
+// rule): an interface replaying it would find moves after the game is over. The
+// best move always stays; the search itself keeps the whole variation.
+int printable_pv_length(const Position& root, const Move pv[]) {
+  StateInfo st[PLY_MAX_PLUS_2];
+  Position p(root);
+  int n = 0;
+  while (n < PLY_MAX && pv[n] != MOVE_NONE) {
+    p.do_move(pv[n], st[n]);
+    n++;
+    if (p.repetitions() >= 2 || (p.rule_50_counter() >= 100 && !p.is_mate()))
+      break;
+  }
+  return n;
+}
+
+// The log shows the variation as far as the protocol line printed it.
+void log_pretty_pv(const Position& pos, int time, int depth, int64_t nodes, Value value,
+                   ValueType type, const Move pv[]) {
+  if (!LogFile)
+    return;
+  Move shown[PLY_MAX_PLUS_2];
+  int n = printable_pv_length(pos, pv);
+  std::copy(pv, pv + n, shown);
+  shown[n] = MOVE_NONE;
+  LogFile << pretty_pv(pos, time, depth, uint64_t(nodes), value, type, shown) << std::endl;
+}
+
+// The ponder move is written as it stands after the best move.
+void log_best_and_ponder_moves(Position& pos, Move bestMove, Move ponderMove) {
+  if (!LogFile)
+    return;
+  LogFile << "\nBest move: " << move_to_san(pos, bestMove);
+  StateInfo st;
+  bool played = bestMove != MOVE_NONE && move_is_legal(pos, bestMove);
+  if (played)
+    pos.do_move(bestMove, st);
+  LogFile << "\nPonder move: " << move_to_san(pos, ponderMove);
+  if (played)
+    pos.undo_move(bestMove);
+}
+
+}  // namespace
+
+void send_status_line(int t, int64_t nps) {
+  OutputLine()
+      .str("info nodes ").num(int64_t(TM.nodes_searched()))
+      .str(" nps ").num(nps)
+      .str(" time ").num(t)
+      .str(" hashfull ").num(TT.full())
+      .send();
+}
+
+void send_first_iteration(const SearchControl& c, const RootMoveList& rml) {
+  OutputLine()
+      .str("info depth ").num(1).str("\ninfo depth ").num(1)
+      .str(" score ").value(rml.get_move_score(0))
+      .str(" time ").num(c.current_search_time())
+      .str(" nodes ").num(int64_t(TM.nodes_searched()))
+      .str(" nps ").num(c.nps())
+      .str(" pv ").move(rml.get_move(0))
+      .send();
+}
+
+void send_iteration_start(int iteration) { OutputLine().str("info depth ").num(iteration).send(); }
+
+void send_current_move(const SearchControl& c, Move move, int moveNumber) {
+  if (c.current_search_time() >= 1000)
+    OutputLine().str("info currmove ").move(move).str(" currmovenumber ").num(moveNumber).send();
+}
+
+void send_pv_info(const SearchControl& c, const Position& pos, const Move pv[], int iteration,
+                  Value alpha, Value beta, Value value) {
+  int t = c.current_search_time();
+  int64_t nodes = int64_t(TM.nodes_searched());
+
+  OutputLine l;
+  l.str("info depth ").num(iteration).str(" score ").value(value);
+  if (value >= beta)
+    l.str(" lowerbound");
+  else if (value <= alpha)
+    l.str(" upperbound");
+  l.str(" time ").num(t).str(" nodes ").num(nodes).str(" nps ").num(c.nps()).str(" pv ").pv(pv, printable_pv_length(pos, pv));
+  l.send();
+
+  if (LogActive) {
+    ValueType type = (value >= beta ? VALUE_TYPE_LOWER
+                                    : value <= alpha ? VALUE_TYPE_UPPER : VALUE_TYPE_EXACT);
+    log_pretty_pv(pos, t, iteration, nodes, value, type, pv);
+  }
+}
+
+void send_multipv_info(const SearchControl& c, const Position& pos, const RootMoveList& rml,
+                       int count, int lastSearched, int iteration) {
+  for (int j = 0; j < std::min(count, rml.move_count()); j++) {
+    OutputLine()
+        .str("info multipv ").num(j + 1)
+        .str(" score ").value(rml.get_move_score(j))
+        .str(" depth ").num(j <= lastSearched ? iteration : iteration - 1)
+        .str(" time ").num(c.current_search_time())
+        .str(" nodes ").num(int64_t(TM.nodes_searched()))
+        .str(" nps ").num(c.nps())
+        .str(" pv ").pv(rml.get_move_pv(j), printable_pv_length(pos, rml.get_move_pv(j)))
+        .send();
+  }
+}
+
+void send_best_move(Move bestMove, Move ponderMove) {
+  OutputLine l;
+  l.str("bestmove ").move(bestMove);
+  if (ponderMove != MOVE_NONE)
+    l.str(" ponder ").move(ponderMove);
+  l.send();
+}
+
+void open_search_log(const std::string& fileName, const Position& pos, bool infinite, bool ponder,
+                     int myTime, int myIncrement, int movesToGo) {
+  LogActive = true;
+  LogFile.open(fileName.c_str(), std::ios::out | std::ios::app);
+  LogFile << "Searching: " << pos.to_fen() << std::endl
+          << "infinite: " << infinite << " ponder: " << ponder << " time: " << myTime
+          << " increment: " << myIncrement << " moves to go: " << movesToGo << std::endl;
+}
+
+void close_search_log() {
+  if (!LogActive)
+    return;
+  LogActive = false;
+  LogFile.close();
+}
+
+void log_search_end(Position& pos, int64_t nodes, int64_t nps, Move bestMove, Move ponderMove) {
+  if (!LogActive)
+    return;
+  if (dbg_show_hit_rate)
+    dbg_print_hit_rate(LogFile);
+  if (dbg_show_mean)
+    dbg_print_mean(LogFile);
+
+  LogFile << "\nNodes: " << nodes << "\nNodes/second: " << nps;
+  log_best_and_ponder_moves(pos, bestMove, ponderMove);
+  LogFile << std::endl;
+}
