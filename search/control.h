@@ -10,8 +10,8 @@
 #include "core/types.h"
 
 // Shared by every search thread: written by the main thread, read by all of them
-// without locks, so the flags are atomic.
-struct SharedSearchState {
+// without locks, so the flags are atomic; read at every node, so on lines of their own.
+struct alignas(64) SharedSearchState {
   // The search must stop now; every node then returns at once. Only goes from
   // false to true during a search.
   std::atomic<bool> AbortSearch{false};
@@ -19,9 +19,11 @@ struct SharedSearchState {
   // 2, 3, ...; the split test reads it.
   std::atomic<int> Iteration{1};
   // From the "Minimum Split Depth" and "Maximum Number of Threads per Split Point"
-  // options, set before the other threads are woken.
+  // options, set before the other threads are woken. The thread cap is atomic: an
+  // idle thread still looking for a split point to join as a search ends may read
+  // it while the next search sets it.
   Depth MinimumSplitDepth = Depth(4 * int(OnePly));
-  int MaxThreadsPerSplitPoint = 5;
+  std::atomic<int> MaxThreadsPerSplitPoint{5};
 };
 
 extern SharedSearchState Shared;

@@ -1,5 +1,8 @@
 #include "search/thread.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <cstring>
@@ -16,22 +19,39 @@ namespace {
 // One step of the start-up and shutdown waits.
 inline void spin_pause() { std::this_thread::yield(); }
 
-// An idle thread during a search first spins, ready at once; after this many
-// fruitless looks it naps briefly between looks, so that on a machine with fewer
-// free cores than threads the searching threads keep the cores. A split point's
-// work lasts far longer than a nap.
+// An idle thread during a search spins, ready at once: a booked helper starts
+// within a fraction of a microsecond. Now and then it yields, so a thread of
+// another program on its processor is not kept waiting long. Only when this
+// process runs more threads than it has processors does the idle thread nap
+// after a while, leaving the processors to the threads that search.
+const int SpinsBetweenYields = 64;
 const int SpinsBeforeNapping = 2000;
 const std::chrono::microseconds IdleNap(50);
 
-inline void idle_pause(int& fruitless) {
-  if (++fruitless < SpinsBeforeNapping) {
+inline void idle_pause(int& fruitless, bool oversubscribed) {
+  ++fruitless;
+  if (oversubscribed && fruitless >= SpinsBeforeNapping)
+    std::this_thread::sleep_for(IdleNap);
+  else if (fruitless % SpinsBetweenYields == 0)
+    std::this_thread::yield();
+  else {
 #if defined(__i386__) || defined(__x86_64__)
     __builtin_ia32_pause();
 #else
     std::this_thread::yield();
 #endif
-  } else
-    std::this_thread::sleep_for(IdleNap);
+  }
+}
+
+// The processors this process may run on.
+int usable_processors() {
+#ifdef __linux__
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0)
+    return std::max(CPU_COUNT(&set), 1);
+#endif
+  return std::max(int(std::thread::hardware_concurrency()), 1);
 }
 
 // How often a main thread waiting at its split point polls.
@@ -40,14 +60,15 @@ const std::chrono::milliseconds WaitPollInterval(1);
 }  // namespace
 
 ThreadsManager::ThreadsManager()
-    : ActiveThreads(1), AllThreadsShouldExit(false), AllThreadsShouldSleep(true), waitPoll(nullptr) {
+    : ActiveThreads(1), AllThreadsShouldExit(false), AllThreadsShouldSleep(true),
+      Oversubscribed(false), waitPoll(nullptr) {
   for (int i = 0; i < MAX_THREADS; i++) {
     Thread& t = threads[i];
     t.splitPoint = nullptr;
     t.activeSplitPoints = 0;
     t.nodes = 0;
     t.betaCutOffs[WHITE] = t.betaCutOffs[BLACK] = 0;
-    t.splits = t.refusedSplits = 0;
+    t.splits = t.refusedSplits = t.joins = 0;
     t.state = (i == 0 ? THREAD_SEARCHING : THREAD_AVAILABLE);
     std::memset(t.pad, 0, sizeof(t.pad));
     for (int j = 0; j < ACTIVE_SPLIT_POINTS_MAX; j++) {
@@ -61,6 +82,7 @@ ThreadsManager::ThreadsManager()
       sp.cpus = 0;
       sp.moves = 0;
       sp.stopRequest = false;
+      sp.joinable = false;
       for (int k = 0; k < MAX_THREADS; k++)
         sp.slaves[k] = 0;
     }
@@ -110,6 +132,7 @@ void ThreadsManager::resetNodeCounters() {
     threads[i].nodes.store(0, std::memory_order_relaxed);
     threads[i].splits.store(0, std::memory_order_relaxed);
     threads[i].refusedSplits.store(0, std::memory_order_relaxed);
+    threads[i].joins.store(0, std::memory_order_relaxed);
   }
 }
 
@@ -149,6 +172,20 @@ uint64_t ThreadsManager::splits_refused() const {
   return n;
 }
 
+uint64_t ThreadsManager::late_joins() const {
+  uint64_t n = 0;
+  for (int i = 0; i < MAX_THREADS; i++)
+    n += threads[i].joins.load(std::memory_order_relaxed);
+  return n;
+}
+
+bool ThreadsManager::lies_below(const SplitPoint* sp, const SplitPoint* ancestor) {
+  for (; sp; sp = sp->parent.load(std::memory_order_relaxed))
+    if (sp == ancestor)
+      return true;
+  return false;
+}
+
 bool ThreadsManager::available_thread_exists(int master) const {
   for (int i = 0; i < active_threads(); i++)
     if (thread_is_available(i, master))
@@ -165,11 +202,15 @@ bool ThreadsManager::thread_is_available(int slave, int master) const {
     return true;
 
   // A master waiting at its own split point may only help a thread that works for
-  // it, so that it is free again as soon as its own split point is done.
-  return SplitPointStack[slave][localActiveSplitPoints - 1].slaves[master].load(std::memory_order_relaxed) != 0;
+  // it, at that split point or anywhere below it, so that it is free again as soon
+  // as its own split point is done. (The master asks about its own chain only.)
+  const SplitPoint* own = &SplitPointStack[slave][localActiveSplitPoints - 1];
+  return own->slaves[master].load(std::memory_order_relaxed) != 0 ||
+         lies_below(threads[master].splitPoint, own);
 }
 
 void ThreadsManager::wake_sleeping_threads() {
+  Oversubscribed = active_threads() > usable_processors();
   AllThreadsShouldSleep = false;
   if (active_threads() > 1) {
     std::lock_guard<std::mutex> lk(WaitLock);
@@ -216,6 +257,8 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
         sp_search_pv(sp, threadID);
       else
         sp_search(sp, threadID);
+      // A thread leaves only when the moves ran out or a cut-off was found.
+      sp->joinable.store(false, std::memory_order_relaxed);
       self.state = THREAD_AVAILABLE;
       fruitless = 0;
     }
@@ -237,8 +280,79 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
       }
     }
 
-    idle_pause(fruitless);
+    if (join_running_split_point(threadID))
+      continue;
+
+    idle_pause(fruitless, Oversubscribed.load(std::memory_order_relaxed));
   }
+}
+
+bool ThreadsManager::join_running_split_point(int threadID) {
+  Thread& self = threads[threadID];
+  const int n = active_threads();
+  if (n < 2 || threadID >= n || AllThreadsShouldSleep.load(std::memory_order_relaxed) ||
+      self.state.load(std::memory_order_relaxed) != THREAD_AVAILABLE)
+    return false;
+
+  // A master waiting at its own split point helps only below it.
+  int ownLevels = self.activeSplitPoints.load(std::memory_order_relaxed);
+  const SplitPoint* own = ownLevels ? &SplitPointStack[threadID][ownLevels - 1] : nullptr;
+
+  // A first look without the lock, at atomics only: is any split point open?
+  const int maxCpus = Shared.MaxThreadsPerSplitPoint.load(std::memory_order_relaxed);
+  bool open = false;
+  for (int m = 0; m < n && !open; m++) {
+    if (m == threadID)
+      continue;
+    int levels = threads[m].activeSplitPoints.load(std::memory_order_relaxed);
+    for (int l = 0; l < levels && l < ACTIVE_SPLIT_POINTS_MAX && !open; l++) {
+      const SplitPoint& sp = SplitPointStack[m][l];
+      open = sp.joinable.load(std::memory_order_relaxed) &&
+             sp.cpus.load(std::memory_order_relaxed) < maxCpus && (!own || lies_below(&sp, own));
+    }
+  }
+  if (!open)
+    return false;
+
+  std::lock_guard<std::mutex> mpLock(MPLock);
+
+  if (self.state.load(std::memory_order_relaxed) != THREAD_AVAILABLE)
+    return false;
+
+  // Under the lock the split points of every thread are as their masters left
+  // them: the deepest open one gains most from another thread.
+  SplitPoint* best = nullptr;
+  for (int m = 0; m < n; m++) {
+    if (m == threadID)
+      continue;
+    int levels = threads[m].activeSplitPoints.load(std::memory_order_relaxed);
+    for (int l = 0; l < levels && l < ACTIVE_SPLIT_POINTS_MAX; l++) {
+      SplitPoint* sp = &SplitPointStack[m][l];
+      if (!sp->joinable.load(std::memory_order_relaxed) ||
+          sp->stopRequest.load(std::memory_order_relaxed) ||
+          sp->cpus.load(std::memory_order_relaxed) >= maxCpus || (own && !lies_below(sp, own)))
+        continue;
+      if (!best || sp->depth > best->depth)
+        best = sp;
+    }
+  }
+  if (!best)
+    return false;
+
+  // The split point ends when its count reaches 0 and never comes back from there.
+  int c = best->cpus.load(std::memory_order_relaxed);
+  do {
+    if (c == 0 || c >= maxCpus)
+      return false;
+  } while (!best->cpus.compare_exchange_weak(c, c + 1));
+
+  best->slaves[threadID] = 1;
+  self.splitPoint = best;
+  std::memcpy(static_cast<void*>(best->sstack[threadID] + best->ply - 1), best->startStack,
+              sizeof(best->startStack));
+  self.state.store(THREAD_WORKISWAITING, std::memory_order_relaxed);
+  self.joins.store(self.joins.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  return true;
 }
 
 bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value* alpha,
@@ -284,12 +398,14 @@ bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value
   sp->cpus = 1;
   for (int i = 0; i < MAX_THREADS; i++)
     sp->slaves[i] = 0;
+  std::memcpy(static_cast<void*>(sp->startStack), sstck + ply - 1, sizeof(sp->startStack));
 
   m.splitPoint = sp;
   m.activeSplitPoints.store(m.activeSplitPoints.load(std::memory_order_relaxed) + 1);
 
   // Book the slaves; only a thread still available takes the booking.
-  for (int i = 0; i < active_threads() && sp->cpus.load(std::memory_order_relaxed) < Shared.MaxThreadsPerSplitPoint; i++) {
+  const int maxCpus = Shared.MaxThreadsPerSplitPoint.load(std::memory_order_relaxed);
+  for (int i = 0; i < active_threads() && sp->cpus.load(std::memory_order_relaxed) < maxCpus; i++) {
     if (!thread_is_available(i, master))
       continue;
     ThreadState available = THREAD_AVAILABLE;
@@ -312,10 +428,15 @@ bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value
       threads[i].state.store(THREAD_WORKISWAITING, std::memory_order_release);
     }
 
+  // Threads that come free later may join while moves are left: only now, so the
+  // loop above releases just the threads it booked.
+  sp->joinable.store(true, std::memory_order_relaxed);
+
   // The master searches moves too, then waits here until the last slave has left.
   idle_loop(master, sp);
 
   mpLock.lock();
+  sp->joinable.store(false, std::memory_order_relaxed);
   if (pvNode)
     *alpha = sp->alpha;
   *bestValue = sp->bestValue;

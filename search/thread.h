@@ -26,11 +26,13 @@ enum ThreadState {
 };
 
 // A node whose remaining moves several threads share. The plain fields are
-// written by the master under MPLock before the release store that hands a slave
-// its work, and stay fixed until the last thread has left; the atomic ones change
-// while the threads search (under lock, but read without it too).
+// written by the master under MPLock before the split point is published (the
+// release store that hands a slave its work, or the joinable flag), and stay fixed
+// until the last thread has left; the atomic ones change while the threads search
+// (under lock, but read without it too). What the searching threads write often
+// (the lock and the shared result) keeps off the lines read at every node.
 struct SplitPoint {
-  SplitPoint* parent;
+  std::atomic<SplitPoint*> parent;
   const Position* pos;
   bool pvNode;
   Depth depth;
@@ -42,29 +44,39 @@ struct SplitPoint {
   Move excludedMove;
   std::atomic<int> slaves[MAX_THREADS];
   SearchStack sstack[MAX_THREADS][PLY_MAX_PLUS_2];
+  // The node's records ply - 1 .. ply + 2 as they were at the split, for a thread
+  // that joins after the start.
+  SearchStack startStack[4];
   MovePicker* mp;
   SearchStack* parentSstack;
-  std::mutex lock;
+  alignas(64) std::mutex lock;
   std::atomic<Value> alpha;
   std::atomic<Value> bestValue;
   std::atomic<int> moves;
   std::atomic<int> cpus;
-  std::atomic<bool> stopRequest;
+  // Read at every node below the split point, and by idle threads looking for work.
+  alignas(64) std::atomic<bool> stopRequest;
+  // Its moves are not all taken yet: an idle thread may still join.
+  std::atomic<bool> joinable;
 };
 
-struct Thread {
+// One record per thread, on cache lines of its own: the first line holds what
+// other threads read to book it, the second the counters it writes at every node.
+struct alignas(64) Thread {
   // Written under MPLock (booking) or by the thread itself; the thread reads it
   // only after the acquire load of its state that gave it the work.
   SplitPoint* splitPoint;
   std::atomic<int> activeSplitPoints;
-  // Written only by the thread itself, summed by thread 0.
-  std::atomic<uint64_t> nodes;
-  std::atomic<uint64_t> betaCutOffs[2];
   std::atomic<ThreadState> state;
-  // Split points this thread created as master in the current search, and the
-  // attempts it gave up under the lock (no thread free, or nested too deep).
+  // Written only by the thread itself, summed by thread 0.
+  alignas(64) std::atomic<uint64_t> nodes;
+  std::atomic<uint64_t> betaCutOffs[2];
+  // Split points this thread created as master in the current search, the
+  // attempts it gave up under the lock (no thread free, or nested too deep), and
+  // the running split points it joined.
   std::atomic<uint64_t> splits;
   std::atomic<uint64_t> refusedSplits;
+  std::atomic<uint64_t> joins;
   unsigned char pad[64];  // keeps neighbouring records off one cache line
 };
 
@@ -94,14 +106,17 @@ public:
   void resetBetaCounters();
   uint64_t nodes_searched() const;
   void get_beta_counters(Color us, int64_t& our, int64_t& their) const;
-  // Split points created / refused by all threads since the last resetNodeCounters.
+  // Split points created / refused / joined late by all threads since the last
+  // resetNodeCounters.
   uint64_t splits_made() const;
   uint64_t splits_refused() const;
+  uint64_t late_joins() const;
 
   bool available_thread_exists(int master) const;
   bool thread_is_available(int slave, int master) const;
   bool thread_should_stop(int threadID) const {
-    for (const SplitPoint* sp = threads[threadID].splitPoint; sp; sp = sp->parent)
+    for (const SplitPoint* sp = threads[threadID].splitPoint; sp;
+         sp = sp->parent.load(std::memory_order_relaxed))
       if (sp->stopRequest.load(std::memory_order_relaxed))
         return true;
     return false;
@@ -113,6 +128,10 @@ public:
   // Where every thread waits when it has nothing to search: helpers at top level
   // (waitSp null) and a master at its own split point until its last helper left.
   void idle_loop(int threadID, SplitPoint* waitSp);
+
+  // An idle thread takes a place at a running split point whose moves are not all
+  // taken yet (the deepest it may help); true if it did, its work then waiting.
+  bool join_running_split_point(int threadID);
 
   // Tries to share the remaining moves of a node with idle threads; true if they
   // were searched that way (alpha and bestValue then hold the result). A node
@@ -131,9 +150,15 @@ public:
   SplitPoint& split_point(int master, int level) { return SplitPointStack[master][level]; }
 
 private:
-  std::atomic<int> ActiveThreads;
+  // Whether the split point lies at or below the given one (through the parents).
+  static bool lies_below(const SplitPoint* sp, const SplitPoint* ancestor);
+
+  // Read at every node and while idle, written between searches: a line of their own.
+  alignas(64) std::atomic<int> ActiveThreads;
   std::atomic<bool> AllThreadsShouldExit;
   std::atomic<bool> AllThreadsShouldSleep;
+  // More threads than processors this process may use: idle threads nap then.
+  std::atomic<bool> Oversubscribed;
   Thread threads[MAX_THREADS];
   SplitPoint SplitPointStack[MAX_THREADS][ACTIVE_SPLIT_POINTS_MAX];
   std::mutex MPLock;

@@ -1,8 +1,9 @@
-// The thread manager: which thread may be booked (the helpful-master rule), stop
-// requests through nested split points, the refusals of split, splits run by the
-// real helper threads (the move a singular test leaves out stays out), and whole
-// searches with several threads (mates still found exactly, every thread's nodes
-// counted, helpers asleep after the search).
+// The thread manager: which thread may be booked (the helpful-master rule), which
+// running split point an idle thread joins, stop requests through nested split
+// points, the refusals of split, splits run by the real helper threads (the move a
+// singular test leaves out stays out), and whole searches with several threads
+// (mates still found exactly, every thread's nodes counted, helpers asleep after
+// the search).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -103,6 +104,9 @@ struct Availability {
   int slaveSplitPoints;      // split points the slave owns
   bool masterHelpsSlave;     // the master is a slave of the slave's innermost one
   bool expected;
+  // The master works at a split point of thread 3 nested below the slave's split
+  // point of this level (-1: none), so it works for the slave indirectly.
+  int masterWorksBelowLevel = -1;
 };
 
 TEST_F(Threads, WhoMayBeBooked) {
@@ -120,6 +124,11 @@ TEST_F(Threads, WhoMayBeBooked) {
     // ...unless just two threads are active.
     { 2, 1, 0, THREAD_AVAILABLE, 1, false, true },
     { 2, 1, 0, THREAD_AVAILABLE, 3, false, true },
+    // Working below the slave's innermost split point counts as working for it...
+    { 4, 1, 0, THREAD_AVAILABLE, 1, false, true, 0 },
+    { 4, 1, 2, THREAD_AVAILABLE, 2, false, true, 1 },
+    // ...below an outer one does not.
+    { 4, 1, 0, THREAD_AVAILABLE, 2, false, false, 0 },
   };
   for (const Availability& c : cases) {
     SCOPED_TRACE(::testing::Message() << "slave " << c.slave << " master " << c.master
@@ -135,6 +144,11 @@ TEST_F(Threads, WhoMayBeBooked) {
       if (c.slaveSplitPoints > 1)
         tm->split_point(c.slave, 0).slaves[c.master] = 1;
       tm->split_point(c.slave, c.slaveSplitPoints - 1).slaves[c.master] = c.masterHelpsSlave;
+    }
+    if (c.masterWorksBelowLevel >= 0) {
+      SplitPoint* nested = &tm->split_point(3, 0);
+      nested->parent = &tm->split_point(c.slave, c.masterWorksBelowLevel);
+      tm->thread(c.master).splitPoint = nested;
     }
     EXPECT_EQ(tm->thread_is_available(c.slave, c.master), c.expected);
     EXPECT_EQ(tm->available_thread_exists(c.master), c.expected);
@@ -171,6 +185,80 @@ TEST_F(Threads, StopRequestsReachNestedSplitPoints) {
     (c.stopped == 'A' ? a : c.stopped == 'B' ? b : cc)->stopRequest = true;
     for (int i = 0; i < 4; i++)
       EXPECT_EQ(tm->thread_should_stop(i), c.expected[i]) << "thread " << i;
+  }
+}
+
+// An idle thread joins a running split point with moves left and room for one
+// more thread: the deepest such one, and for a master waiting at its own split
+// point only one at or below it. Thread 0 owns A (depth 10) and B (depth 12,
+// nested in A); thread 2 owns C (depth 14), nested below B.
+TEST_F(Threads, IdleThreadsJoinRunningSplitPoints) {
+  struct Case {
+    const char* what;
+    int joiner;
+    bool joinerWaitsAtA;  // the joiner owns a split point of its own, nested in A's level
+    const char* closed;   // split points not open to joining
+    int busyAtC;          // threads already at C
+    char expected;        // the split point joined, or '-'
+  } cases[] = {
+    { "the deepest open one", 5, false, "", 2, 'C' },
+    { "C full", 5, false, "", 5, 'B' },
+    { "C stopped", 5, false, "S", 2, 'B' },
+    { "C's moves taken", 5, false, "C", 2, 'B' },
+    { "none open", 5, false, "ABC", 2, '-' },
+    { "waiting master: only below its own", 4, true, "", 2, '-' },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<ThreadsManager> tm(new ThreadsManager);
+    tm->set_active_threads(8);
+    tm->wake_sleeping_threads();  // a search is running (no helper threads exist here)
+    for (int i = 0; i < MAX_THREADS; i++)
+      tm->thread(i).state = THREAD_SEARCHING;
+    SplitPoint* a = &tm->split_point(0, 0);
+    SplitPoint* b = &tm->split_point(0, 1);
+    SplitPoint* cc = &tm->split_point(2, 0);
+    tm->thread(0).activeSplitPoints = 2;
+    tm->thread(2).activeSplitPoints = 1;
+    b->parent = a;
+    cc->parent = b;
+    const Depth depths[3] = { Depth(10), Depth(12), Depth(14) };
+    SplitPoint* sps[3] = { a, b, cc };
+    for (int k = 0; k < 3; k++) {
+      sps[k]->depth = depths[k];
+      sps[k]->ply = 3 + k;
+      sps[k]->cpus = 2;
+      sps[k]->joinable = std::string(c.closed).find(char('A' + k)) == std::string::npos;
+      for (int r = 0; r < 4; r++)
+        sps[k]->startStack[r].currentMove = make_move(Square(8 + k), Square(16 + r));
+    }
+    cc->cpus = c.busyAtC;
+    cc->stopRequest = std::string(c.closed).find('S') != std::string::npos;
+    if (c.joinerWaitsAtA) {
+      // The joiner waits at a split point of its own, which lies off B and C.
+      tm->thread(c.joiner).activeSplitPoints = 1;
+      tm->split_point(c.joiner, 0).parent = a;
+    }
+    tm->thread(c.joiner).state = THREAD_AVAILABLE;
+
+    bool joined = tm->join_running_split_point(c.joiner);
+    ASSERT_EQ(joined, c.expected != '-');
+    EXPECT_EQ(tm->late_joins(), joined ? 1u : 0u);
+    if (!joined) {
+      EXPECT_EQ(tm->thread(c.joiner).state, THREAD_AVAILABLE);
+      for (SplitPoint* sp : sps)
+        EXPECT_EQ(sp->slaves[c.joiner], 0);
+      continue;
+    }
+    SplitPoint* sp = sps[c.expected - 'A'];
+    EXPECT_EQ(tm->thread(c.joiner).state, THREAD_WORKISWAITING);
+    EXPECT_EQ(tm->thread(c.joiner).splitPoint, sp);
+    EXPECT_EQ(sp->slaves[c.joiner], 1);
+    EXPECT_EQ(sp->cpus, (sp == cc ? c.busyAtC : 2) + 1);
+    // The joiner starts from the node's records as they were at the split.
+    for (int r = 0; r < 4; r++)
+      EXPECT_EQ(sp->sstack[c.joiner][sp->ply - 1 + r].currentMove, sp->startStack[r].currentMove);
+    tm->put_threads_to_sleep();
   }
 }
 
