@@ -13,7 +13,6 @@
 #include "core/bitboard.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
-#include "frontend/ucioption.h"
 #include "platform/system.h"
 #include "position/position.h"
 
@@ -188,9 +187,9 @@ inline Score apply_weight(Score v, Score w) {
   return make_score(int(mg_value(v)) * int(mg_value(w)) / 256, int(eg_value(v)) * int(eg_value(w)) / 256);
 }
 
-// A weight option pair in percent applied to an internal weight; 100 keeps it as is.
-Score weight_option(const std::string& mgOpt, const std::string& egOpt, Score internalWeight) {
-  Score uciWeight = make_score(get_option_value_int(mgOpt), get_option_value_int(egOpt));
+// A user's weight pair in percent applied to an internal weight; 100 keeps it as is.
+Score weight_option(int mgPercent, int egPercent, Score internalWeight) {
+  Score uciWeight = make_score(mgPercent, egPercent);
   int mg = int(mg_value(uciWeight)) * 256 / 100;
   int eg = int(eg_value(uciWeight)) * 256 / 100;
   return apply_weight(make_score(mg, eg), internalWeight);
@@ -875,19 +874,18 @@ void quit_eval() {
   }
 }
 
-void read_weights(Color us) {
+void read_weights(Color us, const EvalWeights& w) {
   Color them = opposite_color(us);
 
-  WeightMobility = weight_option(OptionMobilityMidgame, OptionMobilityEndgame, WeightMobilityInternal);
-  WeightPawnStructure =
-      weight_option(OptionPawnStructureMidgame, OptionPawnStructureEndgame, WeightPawnStructureInternal);
-  WeightPassedPawns = weight_option(OptionPassedPawnsMidgame, OptionPassedPawnsEndgame, WeightPassedPawnsInternal);
-  WeightSpace = weight_option(OptionSpace, OptionSpace, WeightSpaceInternal);
-  WeightKingSafety[us] = weight_option(OptionCowardice, OptionCowardice, WeightKingSafetyInternal);
-  WeightKingSafety[them] = weight_option(OptionAggressiveness, OptionAggressiveness, WeightKingOppSafetyInternal);
+  WeightMobility = weight_option(w.mobilityMidgame, w.mobilityEndgame, WeightMobilityInternal);
+  WeightPawnStructure = weight_option(w.pawnStructureMidgame, w.pawnStructureEndgame, WeightPawnStructureInternal);
+  WeightPassedPawns = weight_option(w.passedPawnsMidgame, w.passedPawnsEndgame, WeightPassedPawnsInternal);
+  WeightSpace = weight_option(w.space, w.space, WeightSpaceInternal);
+  WeightKingSafety[us] = weight_option(w.cowardice, w.cowardice, WeightKingSafetyInternal);
+  WeightKingSafety[them] = weight_option(w.aggressiveness, w.aggressiveness, WeightKingOppSafetyInternal);
 
   // Analysis has no side of its own: both kings are weighed alike.
-  if (get_option_value_bool(OptionUCIAnalyseMode)) {
+  if (w.analyseMode) {
     Score ks = (WeightKingSafety[us] + WeightKingSafety[them]) / 2;
     WeightKingSafety[us] = WeightKingSafety[them] = ks;
   }

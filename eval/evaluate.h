@@ -56,8 +56,21 @@ void init_eval(int threads);
 // Destroys every cache (program exit).
 void quit_eval();
 
-// Recomputes the weights from the options; us is the side to move at the root.
-void read_weights(Color us);
+// The weights the user sets, in percent of the engine's own (100 keeps a weight as
+// it is); the front end fills them from its options.
+struct EvalWeights {
+  int mobilityMidgame = 100, mobilityEndgame = 100;
+  int pawnStructureMidgame = 100, pawnStructureEndgame = 100;
+  int passedPawnsMidgame = 100, passedPawnsEndgame = 100;
+  int space = 100;
+  int aggressiveness = 100;  // the enemy king's safety
+  int cowardice = 100;       // our own king's safety
+  bool analyseMode = false;  // no side of our own: both kings are weighed alike
+};
+
+// Recomputes the weights from the user's; us is the side to move at the root. Until
+// the first call every weight is zero.
+void read_weights(Color us, const EvalWeights& weights);
 
 // True when the board holds only kings and pawns.
 bool is_pure_pawn_eg(const Position& pos);

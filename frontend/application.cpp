@@ -20,7 +20,7 @@ Application::Application() {
   init_bitboards();
   init_uci_options();
   Position::init_zobrist();
-  Position::init_piece_square_tables();
+  Position::init_piece_square_tables(get_option_value_int(OptionRandomness));
   init_eval(1);
   init_bitbases();
   init_search();

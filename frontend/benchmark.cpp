@@ -139,8 +139,10 @@ void benchmark(const std::string& commandLine, bool totalsToStdout) {
 
   int startTime = get_system_time();
   int64_t totalNodes = 0;
-  const int dummy[2] = {0, 0};
-  const Move moves[1] = {MOVE_NONE};
+  SearchLimits limits;
+  limits.depth = maxDepth;
+  limits.nodes = maxNodes;
+  limits.moveTime = secsPerPos;
   const int n = int(positions.size());
 
   for (int i = 0; i < n; i++) {
@@ -151,7 +153,8 @@ void benchmark(const std::string& commandLine, bool totalsToStdout) {
     if (perftMode)
       totalNodes += perft(pos, Depth(maxDepth * int(OnePly)));
     else {
-      if (!think(pos, false, false, WHITE, dummy, dummy, 0, maxDepth, maxNodes, secsPerPos, moves))
+      limits.options = read_search_options();  // as "go" does, once per search
+      if (!think(pos, limits))
         break;  // "quit" arrived: skip the rest, still report
       totalNodes += int64_t(nodes_searched());
     }

@@ -8,6 +8,7 @@
 
 #include "core/types.h"
 #include "eval/evaluate.h"
+#include "frontend/book.h"
 #include "frontend/ucioption.h"
 #include "frontend/version.h"
 #include "movegen/movegen.h"
@@ -123,12 +124,18 @@ bool read_number(std::istream& is, int& n) {
   return true;
 }
 
-// "go [limits]": runs the search on the main thread; false if "quit" came meanwhile.
+// "go [limits]": answers from the book when it may and can, else runs the search on
+// the main thread; false if "quit" came meanwhile.
 bool go(std::istringstream& uip) {
-  GoLimits l;
+  SearchLimits l;
   parse_go_limits(uip, RootPosition, l);
-  bool more = think(RootPosition, l.infinite, l.ponder, RootPosition.side_to_move(), l.time, l.inc,
-                    l.movesToGo, l.depth, l.nodes, l.moveTime, l.searchMoves, l.mate);
+  l.options = read_search_options();
+
+  // Only a search under the clock plays from the book.
+  Move bookMove = MOVE_NONE;
+  if (l.time_managed() && get_option_value_bool(OptionOwnBook))
+    bookMove = book_move(RootPosition);
+  bool more = bookMove != MOVE_NONE ? play_without_search(l, bookMove) : think(RootPosition, l);
   // "quit" ends the engine at once; the end of input only ends the search, and
   // the commands sent before it still run (a search among them ends at once)
   // before the loop meets the end itself.
@@ -187,7 +194,7 @@ bool execute_uci_command(const std::string& line) {
     std::cout << "uciok" << std::endl;
   } else if (token == "ucinewgame") {
     push_button(OptionNewGame);
-    Position::init_piece_square_tables();
+    Position::init_piece_square_tables(get_option_value_int(OptionRandomness));
     RootPosition.from_fen(StartPosition);
   } else if (token == "isready")
     std::cout << "readyok" << std::endl;
@@ -227,7 +234,7 @@ void uci_main_loop() {
 
 const Position& root_position() { return RootPosition; }
 
-void parse_go_limits(std::istream& is, const Position& pos, GoLimits& l) {
+void parse_go_limits(std::istream& is, const Position& pos, SearchLimits& l) {
   std::string token;
   while (is >> token) {
     int* target = nullptr;
@@ -261,7 +268,7 @@ void parse_go_limits(std::istream& is, const Position& pos, GoLimits& l) {
         if (m == MOVE_NONE || !move_is_legal(pos, m))
           std::cout << "info string searchmoves: illegal move " << quoted(token) << " ignored"
                     << std::endl;
-        else if (n < GoLimits::MaxSearchMoves - 1)
+        else if (n < SearchLimits::MaxSearchMoves - 1)
           l.searchMoves[n++] = m;
       }
       l.searchMoves[n] = MOVE_NONE;

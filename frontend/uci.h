@@ -5,24 +5,13 @@
 #include <iosfwd>
 #include <string>
 
-#include "core/types.h"
-
 class Position;
+struct SearchLimits;
 
-// The limits of a "go" command, in the form the search takes them: a limit that was
-// not given is 0, time and inc are indexed by colour.
-struct GoLimits {
-  static const int MaxSearchMoves = 500;  // with the MOVE_NONE end mark
-
-  bool infinite = false, ponder = false;
-  int time[2] = { 0, 0 }, inc[2] = { 0, 0 };
-  int movesToGo = 0, depth = 0, nodes = 0, moveTime = 0, mate = 0;
-  Move searchMoves[MaxSearchMoves] = { MOVE_NONE };  // ends with MOVE_NONE; empty: all
-};
-
-// Reads the tokens after "go". A number that does not parse (or does not fit) ends
-// the reading; searchmoves keeps only the moves legal in pos.
-void parse_go_limits(std::istream& tokens, const Position& pos, GoLimits& limits);
+// Reads the tokens after "go" into the limits (the options are left alone). A
+// number that does not parse (or does not fit) ends the reading; searchmoves keeps
+// only the moves legal in pos.
+void parse_go_limits(std::istream& tokens, const Position& pos, SearchLimits& limits);
 
 // Sets the root position to the start position, then reads and handles commands
 // until "quit" or the end of input.

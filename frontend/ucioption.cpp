@@ -8,7 +8,9 @@
 #include <sstream>
 #include <vector>
 
+#include "eval/evaluate.h"
 #include "platform/system.h"
+#include "search/search.h"
 
 namespace {
 
@@ -218,4 +220,52 @@ bool button_was_pressed(const std::string& buttonName) {
     return false;
   set_option_value(buttonName, "false");
   return true;
+}
+
+EvalWeights read_eval_weights() {
+  EvalWeights w;
+  w.mobilityMidgame = get_option_value_int(OptionMobilityMidgame);
+  w.mobilityEndgame = get_option_value_int(OptionMobilityEndgame);
+  w.pawnStructureMidgame = get_option_value_int(OptionPawnStructureMidgame);
+  w.pawnStructureEndgame = get_option_value_int(OptionPawnStructureEndgame);
+  w.passedPawnsMidgame = get_option_value_int(OptionPassedPawnsMidgame);
+  w.passedPawnsEndgame = get_option_value_int(OptionPassedPawnsEndgame);
+  w.space = get_option_value_int(OptionSpace);
+  w.aggressiveness = get_option_value_int(OptionAggressiveness);
+  w.cowardice = get_option_value_int(OptionCowardice);
+  w.analyseMode = get_option_value_bool(OptionUCIAnalyseMode);
+  return w;
+}
+
+SearchOptions read_search_options() {
+  SearchOptions o;
+  button_was_pressed(OptionNewGame);  // "ucinewgame" has done its work
+  o.hashMb = std::max(get_option_value_int(OptionHash), 1);
+  o.clearHash = button_was_pressed(OptionClearHash);
+
+  // [0] non-PV nodes, [1] PV nodes
+  o.checkExtension[1] = get_option_value_int(OptionCheckExtensionPV);
+  o.checkExtension[0] = get_option_value_int(OptionCheckExtensionNonPV);
+  o.singleEvasionExtension[1] = get_option_value_int(OptionSingleEvasionExtensionPV);
+  o.singleEvasionExtension[0] = get_option_value_int(OptionSingleEvasionExtensionNonPV);
+  o.pawnPushTo7thExtension[1] = get_option_value_int(OptionPawnPushTo7thExtensionPV);
+  o.pawnPushTo7thExtension[0] = get_option_value_int(OptionPawnPushTo7thExtensionNonPV);
+  o.passedPawnExtension[1] = get_option_value_int(OptionPassedPawnExtensionPV);
+  o.passedPawnExtension[0] = get_option_value_int(OptionPassedPawnExtensionNonPV);
+  o.pawnEndgameExtension[1] = get_option_value_int(OptionPawnEndgameExtensionPV);
+  o.pawnEndgameExtension[0] = get_option_value_int(OptionPawnEndgameExtensionNonPV);
+  o.mateThreatExtension[1] = get_option_value_int(OptionMateThreatExtensionPV);
+  o.mateThreatExtension[0] = get_option_value_int(OptionMateThreatExtensionNonPV);
+
+  o.minimumSplitDepth = get_option_value_int(OptionMinimumSplitDepth);
+  o.maxThreadsPerSplitPoint = get_option_value_int(OptionMaxThreadsPerSplitPoint);
+  o.threads = get_option_value_int(OptionThreads);
+  o.multiPV = get_option_value_int(OptionMultiPV);
+  o.ponder = get_option_value_bool(OptionPonder);
+  o.chess960 = get_option_value_bool(OptionUCIChess960);
+  o.zugzwangDetection = get_option_value_bool(OptionZugzwangDetection);
+  o.useSearchLog = get_option_value_bool(OptionUseSearchLog);
+  o.searchLogFilename = get_option_value_string(OptionSearchLogFilename);
+  o.weights = read_eval_weights();
+  return o;
 }

@@ -1,9 +1,14 @@
 // The table of UCI options: printed for "uci", changed by "setoption", read by name
-// wherever a setting is needed. Values are kept as text and converted on every read.
+// in the front end, which hands the values down (the piece-square tables'
+// randomness, the evaluation weights, the search's options). Values are kept as
+// text and converted on every read.
 #ifndef VARNIC_FRONTEND_UCIOPTION_H
 #define VARNIC_FRONTEND_UCIOPTION_H
 
 #include <string>
+
+struct EvalWeights;
+struct SearchOptions;
 
 // The names of the options, in the order of the printed list. Readers and writers
 // use these: a misspelt constant does not compile, while a misspelt text would read
@@ -66,5 +71,12 @@ void set_option_value(const std::string& optionName, const std::string& newValue
 // Buttons latch: push_button presses, button_was_pressed reports and releases.
 void push_button(const std::string& buttonName);
 bool button_was_pressed(const std::string& buttonName);
+
+// The nine weight options and "UCI_AnalyseMode", as the evaluation takes them.
+EvalWeights read_eval_weights();
+
+// Everything a search takes from the table, the weights included. Releases the
+// "New Game" and "Clear Hash" buttons (the latter as clearHash).
+SearchOptions read_search_options();
 
 #endif

@@ -9,7 +9,6 @@
 #include <iostream>
 
 #include "core/mersenne.h"
-#include "frontend/ucioption.h"
 #include "movegen/san.h"
 
 Key Position::zobrist[2][8][64];
@@ -481,8 +480,8 @@ void Position::init_zobrist() {
   zobExclusion = genrand_int64();
 }
 
-void Position::init_piece_square_tables() {
-  int r = get_option_value_int(OptionRandomness);
+void Position::init_piece_square_tables(int randomness) {
+  int r = randomness;
   if (r < 0)
     r = 0;
 

@@ -82,7 +82,9 @@ public:
   bool is_consistent(int* failedStep = nullptr) const;
 
   static void init_zobrist();
-  static void init_piece_square_tables();
+  // randomness (the "Randomness" option, 0 to 10): every entry moves by the same
+  // random offset in -randomness .. randomness-1 in both halves; 0 keeps the tables.
+  static void init_piece_square_tables(int randomness);
 
   // Board
   Piece piece_on(Square s) const { return board[s]; }

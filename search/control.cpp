@@ -21,6 +21,10 @@ int clamp_to_int(int64_t v) {
 
 }  // namespace
 
+bool is_clock_managed(bool infinite, int maxDepth, int maxNodes, int maxTime, int maxMate) {
+  return !maxTime && !maxDepth && !maxNodes && !maxMate && !infinite;
+}
+
 void SearchControl::start(int now, bool infinite, bool ponder, int maxDepth, int maxNodes,
                           int maxTime, int maxMate) {
   AspirationFailLow = Quit = false;
@@ -34,7 +38,7 @@ void SearchControl::start(int now, bool infinite, bool ponder, int maxDepth, int
   MaxMate = maxMate;
   InfiniteSearch = infinite;
   PonderSearch = ponder;
-  UseTimeManagement = !ExactMaxTime && !MaxDepth && !MaxNodes && !MaxMate && !InfiniteSearch;
+  UseTimeManagement = is_clock_managed(infinite, maxDepth, maxNodes, maxTime, maxMate);
 }
 
 void SearchControl::set_time_budget(int myTime, int myIncrement, int movesToGo,

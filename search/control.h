@@ -38,6 +38,9 @@ struct IterationResult {
   int elapsed;            // milliseconds since the search started
 };
 
+// A search with none of these limits is managed by the clock and the time rules.
+bool is_clock_managed(bool infinite, int maxDepth, int maxNodes, int maxTime, int maxMate);
+
 // Used by the main thread (thread 0) alone: it keeps the clock, polls the input and
 // decides when the search ends. Times are milliseconds.
 class SearchControl {

@@ -6,8 +6,6 @@
 #include <string>
 
 #include "eval/evaluate.h"
-#include "frontend/book.h"
-#include "frontend/ucioption.h"
 #include "movegen/movegen.h"
 #include "platform/system.h"
 #include "position/position.h"
@@ -50,9 +48,9 @@ void init_ss_array(SearchStack ss[]);
 // The steps of think.
 
 // Clears the flags, the budget and the counters, and takes the limits of "go".
-void reset_search_control(bool infinite, bool ponder, int maxDepth, int maxNodes, int maxTime,
-                          int maxMate) {
-  Control.start(get_system_time(), infinite, ponder, maxDepth, maxNodes, maxTime, maxMate);
+void reset_search_control(const SearchLimits& limits) {
+  Control.start(get_system_time(), limits.infinite, limits.ponder, limits.depth, limits.nodes,
+                limits.moveTime, limits.mate);
   Shared.AbortSearch = false;
   // Every search starts from its own state: no window width or iteration of an
   // earlier search carries over.
@@ -61,38 +59,34 @@ void reset_search_control(bool infinite, bool ponder, int maxDepth, int maxNodes
   TM.resetNodeCounters();
 }
 
-// The options the search reads once, at its start.
-void read_search_options() {
-  button_was_pressed(OptionNewGame);
-  TT.set_size(size_t(std::max(get_option_value_int(OptionHash), 1)));
-  if (button_was_pressed(OptionClearHash))
+// The options the search takes once, at its start.
+void take_search_options(const SearchOptions& o) {
+  if (o.hashMb > 0)
+    TT.set_size(size_t(o.hashMb));
+  if (o.clearHash)
     TT.clear();
 
-  CheckExtension[1] = Depth(get_option_value_int(OptionCheckExtensionPV));
-  CheckExtension[0] = Depth(get_option_value_int(OptionCheckExtensionNonPV));
-  SingleEvasionExtension[1] = Depth(get_option_value_int(OptionSingleEvasionExtensionPV));
-  SingleEvasionExtension[0] = Depth(get_option_value_int(OptionSingleEvasionExtensionNonPV));
-  PawnPushTo7thExtension[1] = Depth(get_option_value_int(OptionPawnPushTo7thExtensionPV));
-  PawnPushTo7thExtension[0] = Depth(get_option_value_int(OptionPawnPushTo7thExtensionNonPV));
-  PassedPawnExtension[1] = Depth(get_option_value_int(OptionPassedPawnExtensionPV));
-  PassedPawnExtension[0] = Depth(get_option_value_int(OptionPassedPawnExtensionNonPV));
-  PawnEndgameExtension[1] = Depth(get_option_value_int(OptionPawnEndgameExtensionPV));
-  PawnEndgameExtension[0] = Depth(get_option_value_int(OptionPawnEndgameExtensionNonPV));
-  MateThreatExtension[1] = Depth(get_option_value_int(OptionMateThreatExtensionPV));
-  MateThreatExtension[0] = Depth(get_option_value_int(OptionMateThreatExtensionNonPV));
+  for (int i = 0; i < 2; i++) {
+    CheckExtension[i] = Depth(o.checkExtension[i]);
+    SingleEvasionExtension[i] = Depth(o.singleEvasionExtension[i]);
+    PawnPushTo7thExtension[i] = Depth(o.pawnPushTo7thExtension[i]);
+    PassedPawnExtension[i] = Depth(o.passedPawnExtension[i]);
+    PawnEndgameExtension[i] = Depth(o.pawnEndgameExtension[i]);
+    MateThreatExtension[i] = Depth(o.mateThreatExtension[i]);
+  }
 
-  Shared.MinimumSplitDepth = Depth(get_option_value_int(OptionMinimumSplitDepth) * int(OnePly));
-  Shared.MaxThreadsPerSplitPoint = get_option_value_int(OptionMaxThreadsPerSplitPoint);
-  MultiPV = std::max(get_option_value_int(OptionMultiPV), 1);
-  Chess960 = get_option_value_bool(OptionUCIChess960);
-  UseLogFile = get_option_value_bool(OptionUseSearchLog);
-  ZugDetection = get_option_value_bool(OptionZugzwangDetection);
+  Shared.MinimumSplitDepth = Depth(o.minimumSplitDepth * int(OnePly));
+  Shared.MaxThreadsPerSplitPoint = o.maxThreadsPerSplitPoint;
+  MultiPV = std::max(o.multiPV, 1);
+  Chess960 = o.chess960;
+  UseLogFile = o.useSearchLog;
+  ZugDetection = o.zugzwangDetection;
 }
 
 // Follows the "Threads" option (the evaluation caches are per thread) and wakes
 // the other threads.
-void start_threads() {
-  int newActiveThreads = std::max(1, std::min(get_option_value_int(OptionThreads), MAX_THREADS));
+void start_threads(int threads) {
+  int newActiveThreads = std::max(1, std::min(threads, MAX_THREADS));
   if (newActiveThreads != TM.active_threads()) {
     TM.set_active_threads(newActiveThreads);
     init_eval(newActiveThreads);
@@ -102,9 +96,9 @@ void start_threads() {
 }
 
 // Only a clock-managed search plans its time.
-void set_time_budget(int myTime, int myIncrement, int movesToGo) {
+void set_time_budget(int myTime, int myIncrement, int movesToGo, bool ponderOption) {
   if (Control.UseTimeManagement)
-    Control.set_time_budget(myTime, myIncrement, movesToGo, get_option_value_bool(OptionPonder));
+    Control.set_time_budget(myTime, myIncrement, movesToGo, ponderOption);
 }
 
 // Thread 0 counts only its own share of the nodes: with more threads it polls
@@ -115,48 +109,46 @@ void set_poll_interval(int myTime) {
 }
 
 // Opens the search log for appending and writes what this search was asked.
-void start_log(const Position& pos, bool infinite, bool ponder, int myTime, int myIncrement,
-               int movesToGo) {
+void start_log(const Position& pos, const SearchLimits& limits, int myTime, int myIncrement) {
   if (UseLogFile)
-    open_search_log(get_option_value_string(OptionSearchLogFilename), pos, infinite, ponder, myTime,
-                    myIncrement, movesToGo);
+    open_search_log(limits.options.searchLogFilename, pos, limits.infinite, limits.ponder, myTime,
+                    myIncrement, limits.movesToGo);
 }
 
 }  // namespace
 
+bool SearchLimits::time_managed() const {
+  return is_clock_managed(infinite, depth, nodes, moveTime, mate);
+}
+
 void set_quit_on_end_of_input(bool on) { Control.QuitOnEndOfInput = on; }
 
-bool think(const Position& pos, bool infinite, bool ponder, int side_to_move,
-           const int time[], const int increment[], int movesToGo, int maxDepth,
-           int maxNodes, int maxTime, const Move searchMoves[], int maxMate) {
-  reset_search_control(infinite, ponder, maxDepth, maxNodes, maxTime, maxMate);
+bool play_without_search(const SearchLimits& limits, Move move) {
+  reset_search_control(limits);
+  if (Control.PonderSearch)
+    Control.wait_for_stop_or_ponderhit();
+  Chess960 = limits.options.chess960;  // castling is written for the variant set now
+  OutputLine().str("bestmove ").move(move).send();
+  return !Control.Quit;
+}
 
-  // A book move is played at once, without a search.
-  if (Control.UseTimeManagement && get_option_value_bool(OptionOwnBook)) {
-    Move bookMove = book_move(pos);
-    if (bookMove != MOVE_NONE) {
-      if (Control.PonderSearch)
-        Control.wait_for_stop_or_ponderhit();
-      Chess960 = get_option_value_bool(OptionUCIChess960);  // castling is written for the variant set now
-      OutputLine().str("bestmove ").move(bookMove).send();
-      return !Control.Quit;
-    }
-  }
+bool think(const Position& pos, const SearchLimits& limits) {
+  reset_search_control(limits);
+  take_search_options(limits.options);
+  read_weights(pos.side_to_move(), limits.options.weights);
+  start_threads(limits.options.threads);
 
-  read_search_options();
-  read_weights(pos.side_to_move());
-  start_threads();
-
-  const int us = (side_to_move == BLACK ? BLACK : WHITE);
-  const int myTime = time[us], myIncrement = increment[us];
+  const Color us = pos.side_to_move();
+  const int myTime = limits.time[us], myIncrement = limits.inc[us];
   // "go mate N" with a clock: the clock still rules the time.
-  if (maxMate && myTime > 0 && !infinite && !maxDepth && !maxNodes && !maxTime)
+  if (limits.mate && myTime > 0 && !limits.infinite && !limits.depth && !limits.nodes &&
+      !limits.moveTime)
     Control.UseTimeManagement = true;
-  set_time_budget(myTime, myIncrement, movesToGo);
+  set_time_budget(myTime, myIncrement, limits.movesToGo, limits.options.ponder);
   set_poll_interval(myTime);
-  start_log(pos, infinite, ponder, myTime, myIncrement, movesToGo);
+  start_log(pos, limits, myTime, myIncrement);
 
-  id_loop(pos, searchMoves);
+  id_loop(pos, limits.searchMoves);
 
   close_search_log();
 

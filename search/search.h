@@ -1,24 +1,72 @@
-// Search entry points: think() runs one "go", SearchStack is the per-ply record.
+// Search entry points: think() runs one "go" from one record of limits and options;
+// SearchStack is the per-ply record.
 #ifndef VARNIC_SEARCH_SEARCH_H
 #define VARNIC_SEARCH_SEARCH_H
 
 #include <cstdint>
+#include <string>
 
 #include "core/types.h"
+#include "eval/evaluate.h"
 #include "search/searchstack.h"
 
 class Position;
+
+// The settings a search takes at its start, filled by the front end from its
+// option table (0, false or empty where not set).
+struct SearchOptions {
+  int hashMb = 0;          // transposition table size; 0 leaves the table as it is
+  bool clearHash = false;  // empty the table first
+
+  // Extension amounts in half-plies, [0] at non-PV nodes and [1] at PV nodes.
+  int checkExtension[2] = { 0, 0 };
+  int singleEvasionExtension[2] = { 0, 0 };
+  int mateThreatExtension[2] = { 0, 0 };
+  int pawnPushTo7thExtension[2] = { 0, 0 };
+  int passedPawnExtension[2] = { 0, 0 };
+  int pawnEndgameExtension[2] = { 0, 0 };
+
+  int minimumSplitDepth = 0;  // plies
+  int maxThreadsPerSplitPoint = 0;
+  int threads = 1;
+  int multiPV = 1;
+  bool ponder = false;  // the interface may let us ponder: the time plan may take more
+  bool chess960 = false;
+  bool zugzwangDetection = false;
+  bool useSearchLog = false;
+  std::string searchLogFilename;
+
+  EvalWeights weights;
+};
+
+// One search: the limits of a "go" command (a limit that was not given is 0;
+// time and inc are indexed by colour) and the options it runs with.
+struct SearchLimits {
+  static const int MaxSearchMoves = 500;  // with the MOVE_NONE end mark
+
+  bool infinite = false, ponder = false;
+  int time[2] = { 0, 0 }, inc[2] = { 0, 0 };
+  int movesToGo = 0, depth = 0, nodes = 0, moveTime = 0;
+  int mate = 0;  // end once an iteration proves a mate in this many moves or fewer
+  Move searchMoves[MaxSearchMoves] = { MOVE_NONE };  // ends with MOVE_NONE; empty: all
+
+  SearchOptions options;
+
+  // No limit but the clock: the time rules decide when the search ends.
+  bool time_managed() const;
+};
 
 // Whether the end of standard input stops a search like "quit" (the default, for a
 // GUI that goes away); the benchmark turns it off so it also runs without input.
 void set_quit_on_end_of_input(bool on);
 
-// Runs one search for "go" (and the benchmark). time and increment are indexed by
-// colour, searchMoves ends with MOVE_NONE (empty: all moves); maxMate (0: none)
-// ends the search once an iteration proves a mate in that many moves or fewer.
+// Runs one search for "go" (and the benchmark) on pos, whose side to move is ours.
 // Returns false if "quit" (or end of input) arrived while searching.
-bool think(const Position& pos, bool infinite, bool ponder, int side_to_move,
-           const int time[], const int increment[], int movesToGo, int maxDepth,
-           int maxNodes, int maxTime, const Move searchMoves[], int maxMate = 0);
+bool think(const Position& pos, const SearchLimits& limits);
+
+// Answers with a move found without searching (the opening book's) the way a search
+// ends: a ponder search first waits for "stop" or "ponderhit", then "bestmove" is
+// printed. Returns false if "quit" (or end of input) arrived meanwhile.
+bool play_without_search(const SearchLimits& limits, Move move);
 
 #endif

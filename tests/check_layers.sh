@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Fails when an engine source file includes a header of a higher layer
-# (core < platform < position < movegen < eval < search < frontend), except for
-# the reaches the design allows: options by name from every layer, the opening
-# book for the search, the move generator for the position's mate tests and SAN
-# for its board display.
+# (core < platform < position < movegen < eval < search < frontend). The one reach
+# allowed: the position's mate tests use the move generator, and its board display
+# writes the last move in SAN.
 # Usage: check_layers.sh [source root]
 set -u
 root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
@@ -17,8 +16,6 @@ rank() {
 
 allowed() {
   case $2 in
-    frontend/ucioption.h) return 0 ;;
-    frontend/book.h) [ "$1" = search ] && return 0 ;;
     movegen/movegen.h | movegen/san.h) [ "$1" = position ] && return 0 ;;
   esac
   return 1

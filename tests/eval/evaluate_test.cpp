@@ -52,7 +52,7 @@ struct DefaultWeightsGuard {
 
 // The search reads the weights for the side to move at the root; so do the tests.
 Value evaluate_as_search(const Position& pos, EvalInfo& ei) {
-  read_weights(pos.side_to_move());
+  read_weights(pos.side_to_move(), read_eval_weights());
   return evaluate(pos, ei, 0);
 }
 
@@ -564,7 +564,7 @@ TEST(Evaluate, CachedEvaluationsEqualFreshOnes) {
     std::vector<Fresh> fresh;
     for (const Position& pos : positions) {
       EvalInfo ei;
-      read_weights(setting.root);
+      read_weights(setting.root, read_eval_weights());
       int v = evaluate(pos, ei, 0);
       fresh.push_back({v, {int(ei.futilityMargin[WHITE]), int(ei.futilityMargin[BLACK])}});
     }
@@ -576,7 +576,7 @@ TEST(Evaluate, CachedEvaluationsEqualFreshOnes) {
       EXPECT_GT(changed, 100);
     }
     previous = fresh;
-    read_weights(setting.root);
+    read_weights(setting.root, read_eval_weights());
     for (int pass = 0; pass < 2; pass++)
       for (size_t k = 0; k < positions.size(); k++) {
         EvalInfo ei;
@@ -589,7 +589,7 @@ TEST(Evaluate, CachedEvaluationsEqualFreshOnes) {
 
 TEST(Evaluate, EvalReportLines) {
   Position pos(StartFen);
-  read_weights(WHITE);
+  read_weights(WHITE, read_eval_weights());
   EXPECT_EQ("Incremental mg: 24\nIncremental eg: 11\nFull eval: 24\n", eval_report(pos));
 }
 
@@ -598,7 +598,7 @@ TEST(Evaluate, EvalReportLines) {
 //   test_eval --gtest_also_run_disabled_tests --gtest_filter='*Speed*'
 TEST(Evaluate, DISABLED_Speed) {
   std::vector<Position> all = random_game_positions(40, 200, 7), general;
-  read_weights(WHITE);
+  read_weights(WHITE, read_eval_weights());
   EvalInfo ei;
   for (const Position& pos : all) {
     evaluate(pos, ei, 0);

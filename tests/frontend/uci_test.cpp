@@ -10,6 +10,7 @@
 #include "frontend/version.h"
 #include "platform/system.h"
 #include "position/position.h"
+#include "search/search.h"
 #include "search/tt.h"
 #include "tests/frontend/expected_options.h"
 #include "tests/test_support.h"
@@ -204,7 +205,7 @@ TEST_F(CommandLoop, GoLimits) {
     { "movetime 2147483647", 0, 0, 0, 0, 0, 0, 0, 2147483647, false, false },
   };
   for (const Case& c : cases) {
-    GoLimits l;
+    SearchLimits l;
     std::istringstream is(c.args);
     parse_go_limits(is, root_position(), l);
     EXPECT_EQ(l.time[WHITE], c.wtime) << c.args;
@@ -222,7 +223,7 @@ TEST_F(CommandLoop, GoLimits) {
 }
 
 TEST_F(CommandLoop, SearchmovesKeepsOnlyLegalMoves) {
-  GoLimits l;
+  SearchLimits l;
   std::istringstream is("depth 3 searchmoves e2e4 e7e5 zz d2d4 e2e4");
   testing::internal::CaptureStdout();
   parse_go_limits(is, root_position(), l);
@@ -239,12 +240,12 @@ TEST_F(CommandLoop, SearchmovesKeepsOnlyLegalMoves) {
   std::string many = "searchmoves";
   for (int i = 0; i < 700; i++)
     many += i % 2 ? " g1f3" : " b1c3";
-  GoLimits full;
+  SearchLimits full;
   std::istringstream is2(many);
   parse_go_limits(is2, root_position(), full);
-  for (int i = 0; i < GoLimits::MaxSearchMoves - 1; i++)
+  for (int i = 0; i < SearchLimits::MaxSearchMoves - 1; i++)
     ASSERT_NE(full.searchMoves[i], MOVE_NONE) << i;
-  EXPECT_EQ(full.searchMoves[GoLimits::MaxSearchMoves - 1], MOVE_NONE);
+  EXPECT_EQ(full.searchMoves[SearchLimits::MaxSearchMoves - 1], MOVE_NONE);
 }
 
 TEST_F(CommandLoop, UciAndIsready) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "frontend/ucioption.h"
 #include "position_support.h"
 
 using position_test::legal_moves;
@@ -295,14 +294,12 @@ TEST(IsOk, FailingSteps) {
 }
 
 TEST(Fen, RandomisedPieceSquareTables) {
-  set_option_value("Randomness", "0");
-  Position::init_piece_square_tables();
+  Position::init_piece_square_tables(0);
   Score base[16][64];
   std::copy(&Position::PieceSquareTable[0][0], &Position::PieceSquareTable[0][0] + 16 * 64, &base[0][0]);
 
   const int r = 3;
-  set_option_value("Randomness", std::to_string(r));
-  Position::init_piece_square_tables();
+  Position::init_piece_square_tables(r);
   bool someOffset = false;
   for (int s = 0; s < 64; s++)
     for (int p = WP; p <= WK; p++) {
@@ -318,8 +315,7 @@ TEST(Fen, RandomisedPieceSquareTables) {
     }
   EXPECT_TRUE(someOffset);
 
-  set_option_value("Randomness", "0");
-  Position::init_piece_square_tables();
+  Position::init_piece_square_tables(0);
   EXPECT_EQ(make_score(682, 742), Position::PieceSquareTable[WN][SQ_A1]);
 }
 

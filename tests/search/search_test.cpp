@@ -91,14 +91,18 @@ protected:
     push_button("Clear Hash");
     H.clear();
     Position pos(fen);
-    int time[2] = { clock, clock }, inc[2] = { 0, 0 };
-    Move none[1] = { MOVE_NONE };
+    SearchLimits limits;
+    limits.infinite = infinite;
+    limits.time[WHITE] = limits.time[BLACK] = clock;
+    limits.depth = depth;
+    for (int i = 0; searchMoves && searchMoves[i] != MOVE_NONE; i++)
+      limits.searchMoves[i] = searchMoves[i];
+    limits.options = read_search_options();
 
     SearchResult r;
     testing::internal::CaptureStdout();
     long before = AllocationCount;
-    r.returned = think(pos, infinite, false, pos.side_to_move(), time, inc, 0, depth, 0, 0,
-                       searchMoves ? searchMoves : none);
+    r.returned = think(pos, limits);
     r.allocations = AllocationCount - before;
     r.nodes = nodes_searched();
     std::istringstream out(testing::internal::GetCapturedStdout());

@@ -50,10 +50,11 @@ protected:
     push_button("Clear Hash");
     H.clear();
     Position pos(fen);
-    int time[2] = { 0, 0 }, inc[2] = { 0, 0 };
-    Move none[1] = { MOVE_NONE };
+    SearchLimits limits;
+    limits.depth = depth;
+    limits.options = read_search_options();
     testing::internal::CaptureStdout();
-    think(pos, false, false, pos.side_to_move(), time, inc, 0, depth, 0, 0, none);
+    think(pos, limits);
     return testing::internal::GetCapturedStdout();
   }
 
