@@ -2,9 +2,12 @@
 #   make bench   build the 64-bit engine and run its short benchmark
 #   make signature  print the benchmark's node count as "Bench: N" (tests/data/bench-signature
 #                holds the expected figure; make test fails when they differ)
-#   make test    build the 64-bit, 32-bit and sanitizer forms and run every test
-#                (the thread-sanitizer form runs only the tests of parallel searches)
+#   make test    build the 64-bit, 32-bit and sanitizer forms with their tests and run
+#                every test (the thread-sanitizer form runs only the tests of parallel
+#                searches); the one target that needs GoogleTest
 #   make build   build the 64-bit engine only (build/varnic)
+#   make install install build/varnic as $(PREFIX)/bin/varnic (PREFIX=/usr/local;
+#                DESTDIR is honoured)
 #   make build32 build the 32-bit engine only (build32/varnic)
 #   make native  build the 64-bit engine tuned for this machine (build-native/varnic)
 #   make pgo     profile-guided 64-bit engine, trained on the benchmark (build-pgo/varnic)
@@ -15,7 +18,10 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
-GENERATOR ?= Ninja
+# Ninja where it is installed, else CMake's Makefiles: the engine itself needs
+# nothing but the compiler and CMake.
+GENERATOR ?= $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
+PREFIX ?= /usr/local
 
 BUILD := build
 BUILD32 := build32
@@ -26,7 +32,7 @@ BUILD_PGO := build-pgo
 PGO_DATA := $(abspath $(BUILD_PGO))-data
 VARNIC32 := $(abspath $(BUILD32))/varnic
 
-.PHONY: all exe build build32 build-asan build-tsan native pgo bench signature test test64 test-asan test-tsan clean
+.PHONY: all exe build build32 build-asan build-tsan native pgo bench signature install test test64 test-asan test-tsan clean
 
 ifeq ($(EXE),)
 all: build
@@ -48,41 +54,42 @@ exe:
 	MAKEFLAGS= $(CMAKE) --build $(BUILD_EXE) -j $(JOBS) --target varnic
 	cp -f $(BUILD_EXE)/varnic "$(EXE)"
 
+# The engine alone, also where make test has switched the tests on in this directory.
 build:
-	$(CMAKE) -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
-	$(CMAKE) --build $(BUILD) -j $(JOBS)
+	$(CMAKE) -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release
+	MAKEFLAGS= $(CMAKE) --build $(BUILD) -j $(JOBS) --target varnic
 
 build32:
-	$(CMAKE) -S . -B $(BUILD32) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_32BIT=ON
-	$(CMAKE) --build $(BUILD32) -j $(JOBS)
+	$(CMAKE) -S . -B $(BUILD32) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DVARNIC_32BIT=ON
+	MAKEFLAGS= $(CMAKE) --build $(BUILD32) -j $(JOBS) --target varnic
 
 # The 64-bit build knows the 32-bit binary, so the cross-build comparisons run.
 test64: build32
-	$(CMAKE) -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_TESTS=ON -DVARNIC32_BINARY=$(VARNIC32)
-	$(CMAKE) --build $(BUILD) -j $(JOBS)
+	$(CMAKE) -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DVARNIC_TESTS=ON -DVARNIC32_BINARY=$(VARNIC32)
+	MAKEFLAGS= $(CMAKE) --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --no-tests=error --output-on-failure -j $(JOBS)
 
 # Not portable: the binary may need instructions other processors lack.
 native:
-	$(CMAKE) -S . -B $(BUILD_NATIVE) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_NATIVE=ON -DVARNIC_TESTS=OFF
-	$(CMAKE) --build $(BUILD_NATIVE) -j $(JOBS)
+	$(CMAKE) -S . -B $(BUILD_NATIVE) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DVARNIC_NATIVE=ON -DVARNIC_TESTS=OFF
+	MAKEFLAGS= $(CMAKE) --build $(BUILD_NATIVE) -j $(JOBS)
 
 # Instrumented build, one benchmark run as the training, then the optimised build
 # in the same directory (the profile files are named after the object paths).
 # PGO_FLAGS=-DVARNIC_NATIVE=ON combines it with the native form.
 pgo:
 	rm -rf $(PGO_DATA)
-	$(CMAKE) -S . -B $(BUILD_PGO) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_TESTS=OFF \
+	$(CMAKE) -S . -B $(BUILD_PGO) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DVARNIC_TESTS=OFF \
 	  -DVARNIC_PGO=GENERATE -DVARNIC_PGO_DIR=$(PGO_DATA) $(PGO_FLAGS)
-	$(CMAKE) --build $(BUILD_PGO) -j $(JOBS)
+	MAKEFLAGS= $(CMAKE) --build $(BUILD_PGO) -j $(JOBS)
 	cd $(BUILD_PGO) && ./varnic bench 16 1 12 default depth
-	$(CMAKE) -S . -B $(BUILD_PGO) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_TESTS=OFF \
+	$(CMAKE) -S . -B $(BUILD_PGO) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DVARNIC_TESTS=OFF \
 	  -DVARNIC_PGO=USE -DVARNIC_PGO_DIR=$(PGO_DATA) $(PGO_FLAGS)
-	$(CMAKE) --build $(BUILD_PGO) -j $(JOBS)
+	MAKEFLAGS= $(CMAKE) --build $(BUILD_PGO) -j $(JOBS)
 
 build-asan:
-	$(CMAKE) -S . -B $(BUILD_ASAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_TESTS=ON -DVARNIC_SANITIZE=ON
-	$(CMAKE) --build $(BUILD_ASAN) -j $(JOBS)
+	$(CMAKE) -S . -B $(BUILD_ASAN) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DVARNIC_TESTS=ON -DVARNIC_SANITIZE=ON
+	MAKEFLAGS= $(CMAKE) --build $(BUILD_ASAN) -j $(JOBS)
 
 test-asan: build-asan
 	ctest --test-dir $(BUILD_ASAN) --no-tests=error --output-on-failure -j $(JOBS)
@@ -90,8 +97,8 @@ test-asan: build-asan
 # Races show only where several threads search: just those tests, and only the
 # programs they need.
 build-tsan:
-	$(CMAKE) -S . -B $(BUILD_TSAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVARNIC_TESTS=ON -DVARNIC_TSAN=ON
-	$(CMAKE) --build $(BUILD_TSAN) -j $(JOBS) --target varnic test_search test_protocol
+	$(CMAKE) -S . -B $(BUILD_TSAN) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DVARNIC_TESTS=ON -DVARNIC_TSAN=ON
+	MAKEFLAGS= $(CMAKE) --build $(BUILD_TSAN) -j $(JOBS) --target varnic test_search test_protocol
 
 # ThreadSanitizer's runtime cannot map its shadow memory under strong address-space
 # randomisation on some kernels; the tests run with it switched off where that is allowed.
@@ -111,6 +118,9 @@ bench: build
 signature: build
 	@cd $(BUILD) && ./varnic bench 16 1 12 default depth 2>&1 >/dev/null | \
 	  sed -n 's/^Nodes searched *: */Bench: /p'
+
+install: build
+	$(CMAKE) --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD) $(BUILD32) $(BUILD_EXE) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_NATIVE) $(BUILD_PGO) $(PGO_DATA)

@@ -1,1 +1,0 @@
-// Placeholder so an empty layer still forms a library.
