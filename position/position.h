@@ -183,15 +183,6 @@ public:
   static bool pawn_is_passed(Bitboard theirPawns, Color c, Square s) {
     return !(theirPawns & passed_pawn_mask(c, s));
   }
-  static bool pawn_is_isolated(Bitboard ourPawns, Square s) {
-    return !(ourPawns & neighboring_files_bb(s));
-  }
-  static bool pawn_is_doubled(Bitboard ourPawns, Color c, Square s) {
-    return (ourPawns & squares_behind(c, s)) != EmptyBoardBB;
-  }
-  bool square_is_weak(Square s, Color c) const {
-    return !(pieces(PAWN, opposite_color(c)) & outpost_mask(c, s));
-  }
   bool opposite_colored_bishops() const;
   bool has_pawn_on_7th(Color c) const {
     return (pieces(PAWN, c) & relative_rank_bb(c, RANK_7)) != EmptyBoardBB;

@@ -73,7 +73,8 @@ Value refine_eval(const TTEntry* tte, Value defaultEval, int ply) {
 }
 
 void update_gains(const Position& pos, Move m, Value before, Value after) {
-  // MOVE_NONE cannot reach here from the searches; the test keeps H's index sound.
+  // MOVE_NONE does reach here: the root moves' first scoring searches ply 1 below a
+  // root record without a move. The test keeps H's index sound.
   if (m != MOVE_NULL && m != MOVE_NONE && before != VALUE_NONE && after != VALUE_NONE &&
       pos.captured_piece() == NO_PIECE_TYPE && !move_is_castle(m) && !move_is_promotion(m))
     H.set_gain(pos.piece_on(move_to(m)), move_to(m), -(before + after));
