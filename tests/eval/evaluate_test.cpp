@@ -32,9 +32,9 @@ const ::testing::Environment* const evalEnvironment =
     ::testing::AddGlobalTestEnvironment(new test_support::EngineEnvironment);
 
 const char* const WeightOptions[] = {
-  "Mobility (Middle Game)", "Mobility (Endgame)", "Pawn Structure (Middle Game)",
-  "Pawn Structure (Endgame)", "Passed Pawns (Middle Game)", "Passed Pawns (Endgame)",
-  "Space", "Aggressiveness", "Cowardice"
+  OptionMobilityMidgame, OptionMobilityEndgame, OptionPawnStructureMidgame,
+  OptionPawnStructureEndgame, OptionPassedPawnsMidgame, OptionPassedPawnsEndgame,
+  OptionSpace, OptionAggressiveness, OptionCowardice
 };
 
 void set_weight_options(const std::string& value) {
@@ -46,7 +46,7 @@ void set_weight_options(const std::string& value) {
 struct DefaultWeightsGuard {
   ~DefaultWeightsGuard() {
     set_weight_options("100");
-    set_option_value("UCI_AnalyseMode", "false");
+    set_option_value(OptionUCIAnalyseMode, "false");
   }
 };
 
@@ -279,9 +279,9 @@ TEST(Evaluate, KingDangerAndQueenContactMate) {
 // 256 = 388, so both become (123 + 388) / 2 = 255.
 TEST(Evaluate, AnalyseModeAveragesKingSafetyWeights) {
   DefaultWeightsGuard guard;
-  set_option_value("Cowardice", "50");
-  set_option_value("Aggressiveness", "150");
-  set_option_value("UCI_AnalyseMode", "true");
+  set_option_value(OptionCowardice, "50");
+  set_option_value(OptionAggressiveness, "150");
+  set_option_value(OptionUCIAnalyseMode, "true");
 
   for (const char* fen : {"5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPP/R5K1 w - -",
                           "5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPP/R5K1 b - -"}) {
@@ -293,7 +293,7 @@ TEST(Evaluate, AnalyseModeAveragesKingSafetyWeights) {
     EXPECT_EQ(table * 255 / 256, int(ei.futilityMargin[BLACK])) << fen << " units " << units;
   }
 
-  set_option_value("UCI_AnalyseMode", "false");
+  set_option_value(OptionUCIAnalyseMode, "false");
   Position pos("5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPP/R5K1 b - -");
   EvalInfo ei;
   evaluate_as_search(pos, ei);  // Black is the root side: its king gets Cowardice
@@ -332,8 +332,8 @@ TEST(Evaluate, AnalyseModeAveragesKingSafetyWeights) {
 }
 
 // Limits the address space to a little more than is in use, then asks for the
-// caches of every thread.
-void allocate_caches_without_memory() {
+// caches of every thread (not under the sanitizers, see below).
+[[maybe_unused]] void allocate_caches_without_memory() {
   long pages = 0;
   std::ifstream statm("/proc/self/statm");
   statm >> pages;
@@ -560,7 +560,7 @@ TEST(Evaluate, CachedEvaluationsEqualFreshOnes) {
   std::vector<Fresh> previous;
   for (const Setting& setting : settings) {
     SCOPED_TRACE(std::string("Cowardice ") + setting.cowardice);
-    set_option_value("Cowardice", setting.cowardice);
+    set_option_value(OptionCowardice, setting.cowardice);
     std::vector<Fresh> fresh;
     for (const Position& pos : positions) {
       EvalInfo ei;

@@ -162,10 +162,11 @@ TEST_F(MaterialTest, ColourFlipSymmetry) {
     EXPECT_EQ(a.game_phase(), b->game_phase());
     EXPECT_EQ(a.space_weight(), b->space_weight());
     EXPECT_EQ(a.specialized_eval_exists(), b->specialized_eval_exists());
-    if (is_a<EvaluationFunction<KmmKm> >(a.evaluation_function()))  // the one one-sided function
+    if (is_a<EvaluationFunction<KmmKm> >(a.evaluation_function())) {  // the one one-sided function
       EXPECT_EQ(a.evaluation_function(), b->evaluation_function());
-    else if (a.specialized_eval_exists())
+    } else if (a.specialized_eval_exists()) {
       EXPECT_EQ(a.evaluation_function()->color(), opposite_color(b->evaluation_function()->color()));
+    }
     for (Color c = WHITE; c <= BLACK; c++) {
       Color o = opposite_color(c);
       EXPECT_EQ(a.default_scale_factor(c), b->default_scale_factor(o));
@@ -225,9 +226,11 @@ TEST_F(MaterialTest, EndgameDispatchByRules) {
     EXPECT_FALSE(mi.specialized_eval_exists());
     EXPECT_EQ(type_of(mi.scaling_function(WHITE)), tc.whiteType);
     EXPECT_EQ(type_of(mi.scaling_function(BLACK)), tc.blackType);
-    for (Color c = WHITE; c <= BLACK; c++)
-      if (mi.scaling_function(c))
+    for (Color c = WHITE; c <= BLACK; c++) {
+      if (mi.scaling_function(c)) {
         EXPECT_EQ(mi.scaling_function(c)->color(), c);
+      }
+    }
   }
 }
 

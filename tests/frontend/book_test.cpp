@@ -295,7 +295,7 @@ TEST_F(BookTest, FileCutWhileOpenGivesNoMoveAndIsReopenedLater) {
     entries.push_back(entry(StartKey - 64 + uint64_t(i), "a2a3", 1));
   entries.push_back(entry(StartKey, "e2e4", 1));
   bookfile::write(path_, bookfile::bytes(entries));
-  set_option_value("Book File", path_);
+  set_option_value(OptionBookFile, path_);
   ASSERT_EQ(move_to_string(book_move(Position(StartFen))), "e2e4");
 
   // Cut in place: the open stream now reads past the end.
@@ -324,11 +324,11 @@ TEST_F(BookTest, BookFileOptionChoosesTheFileAtTheNextProbe) {
     { a, "e2e4" }, { b, "g1f3" }, { later, "(none)" }, { a, "e2e4" },
   };
   for (const auto& s : steps) {
-    set_option_value("Book File", s.file);
+    set_option_value(OptionBookFile, s.file);
     EXPECT_EQ(move_to_string(book_move(Position(StartFen))), s.move) << s.file;
   }
   // A file that could not be opened is tried again at every probe.
-  set_option_value("Book File", later);
+  set_option_value(OptionBookFile, later);
   EXPECT_EQ(book_move(Position(StartFen)), MOVE_NONE);
   bookfile::write(later, bookfile::bytes({ entry(StartKey, "c2c4", 1) }));
   EXPECT_EQ(move_to_string(book_move(Position(StartFen))), "c2c4");

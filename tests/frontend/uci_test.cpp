@@ -126,26 +126,26 @@ struct OptionCase {
 
 TEST_F(CommandLoop, SetoptionCommand) {
   const OptionCase cases[] = {
-    { "setoption name Hash value 64", "Hash", "64", "" },
-    { "setoption name Hash value 9000", "Hash", "32", "" },
-    { "setoption name Hash value 64MB", "Hash", "64MB", "" },
+    { "setoption name Hash value 64", OptionHash, "64", "" },
+    { "setoption name Hash value 9000", OptionHash, "32", "" },
+    { "setoption name Hash value 64MB", OptionHash, "64MB", "" },
     // The table is cleared at once, which releases the button.
-    { "setoption name Clear Hash", "Clear Hash", "0", "" },
-    { "setoption name Clear Hash value", "Clear Hash", "0", "" },
-    { "setoption name Book File value my book.bin", "Book File", "my book.bin", "" },
-    { "setoption  name\tBook   File value  my\t\tbook.bin  ", "Book File", "my book.bin", "" },
-    { "setoption name Book File value", "Book File", "1", "" },
-    { "setoption name Book File value true", "Book File", "1", "" },
-    { "setoption name Ponder value false", "Ponder", "0", "" },
-    { "setoption name Ponder value False", "Ponder", "1", "" },
-    { "setoption name UCI_Chess960 value true", "UCI_Chess960", "1", "" },
-    { "setoption name Foo value 1", "Hash", "32", "No such option: Foo\n" },
-    { "setoption name hash value 64", "Hash", "32", "No such option: hash\n" },
-    { "setoption name Clear", "Clear Hash", "0", "No such option: Clear\n" },
-    { "setoption name", "Hash", "32", "No such option: \n" },
-    { "setoption Hash value 64", "Hash", "32", "" },
-    { "setoption", "Hash", "32", "" },
-    { "setoption value 64", "Hash", "32", "" },
+    { "setoption name Clear Hash", OptionClearHash, "0", "" },
+    { "setoption name Clear Hash value", OptionClearHash, "0", "" },
+    { "setoption name Book File value my book.bin", OptionBookFile, "my book.bin", "" },
+    { "setoption  name\tBook   File value  my\t\tbook.bin  ", OptionBookFile, "my book.bin", "" },
+    { "setoption name Book File value", OptionBookFile, "1", "" },
+    { "setoption name Book File value true", OptionBookFile, "1", "" },
+    { "setoption name Ponder value false", OptionPonder, "0", "" },
+    { "setoption name Ponder value False", OptionPonder, "1", "" },
+    { "setoption name UCI_Chess960 value true", OptionUCIChess960, "1", "" },
+    { "setoption name Foo value 1", OptionHash, "32", "No such option: Foo\n" },
+    { "setoption name hash value 64", OptionHash, "32", "No such option: hash\n" },
+    { "setoption name Clear", OptionClearHash, "0", "No such option: Clear\n" },
+    { "setoption name", OptionHash, "32", "No such option: \n" },
+    { "setoption Hash value 64", OptionHash, "32", "" },
+    { "setoption", OptionHash, "32", "" },
+    { "setoption value 64", OptionHash, "32", "" },
   };
   for (const OptionCase& c : cases) {
     init_uci_options();
@@ -178,7 +178,7 @@ TEST_F(CommandLoop, HashOptionsActOnTheTableAtOnce) {
     EXPECT_EQ(run(c.command), "") << c.command;
     EXPECT_EQ(TT.cluster_count(), c.clusters) << c.command;
     EXPECT_EQ(TT.retrieve(key) != nullptr, c.kept) << c.command;
-    EXPECT_FALSE(get_option_value_bool("Clear Hash")) << c.command;  // never left pressed
+    EXPECT_FALSE(get_option_value_bool(OptionClearHash)) << c.command;  // never left pressed
   }
   run("setoption name Hash value 32");
 }
@@ -321,10 +321,10 @@ TEST_F(CommandLoop, FlipAndNewGame) {
   run("flip");
   EXPECT_EQ(fen(), "rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
 
-  EXPECT_FALSE(button_was_pressed("New Game"));
+  EXPECT_FALSE(button_was_pressed(OptionNewGame));
   EXPECT_EQ(run("ucinewgame"), "");
   EXPECT_EQ(fen(), StartFen);
-  EXPECT_TRUE(button_was_pressed("New Game"));
+  EXPECT_TRUE(button_was_pressed(OptionNewGame));
 }
 
 TEST_F(CommandLoop, DisplayAndEval) {

@@ -36,24 +36,24 @@ TEST_F(OptionTable, PrintsAllOptionsInOrderEachAfterANewline) {
 }
 
 TEST_F(OptionTable, PrintsDefaultsNotCurrentValues) {
-  set_option_value("Hash", "64");
-  set_option_value("Ponder", "false");
+  set_option_value(OptionHash, "64");
+  set_option_value(OptionPonder, "false");
   std::string out = printed();
   EXPECT_NE(out.find("option name Hash type spin default 32 min 4 max 8192\n"), std::string::npos);
   EXPECT_NE(out.find("option name Ponder type check default true\n"), std::string::npos);
 }
 
 TEST_F(OptionTable, DefaultsReadBackAsEveryType) {
-  EXPECT_EQ(get_option_value_int("Hash"), 32);
-  EXPECT_EQ(get_option_value_int("Check Extension (non-PV nodes)"), 1);
-  EXPECT_EQ(get_option_value_int("Threads"), cpu_count());
-  EXPECT_EQ(get_option_value_int("Minimum Split Depth"), cpu_count() > 7 ? 7 : 4);
-  EXPECT_TRUE(get_option_value_bool("OwnBook"));
-  EXPECT_FALSE(get_option_value_bool("UCI_Chess960"));
-  EXPECT_EQ(get_option_value_string("Book File"), "book.bin");
-  EXPECT_EQ(get_option_value_string("Ponder"), "1");
-  EXPECT_EQ(get_option_value_string("Use Search Log"), "0");
-  EXPECT_FALSE(button_was_pressed("Clear Hash"));
+  EXPECT_EQ(get_option_value_int(OptionHash), 32);
+  EXPECT_EQ(get_option_value_int(OptionCheckExtensionNonPV), 1);
+  EXPECT_EQ(get_option_value_int(OptionThreads), cpu_count());
+  EXPECT_EQ(get_option_value_int(OptionMinimumSplitDepth), cpu_count() > 7 ? 7 : 4);
+  EXPECT_TRUE(get_option_value_bool(OptionOwnBook));
+  EXPECT_FALSE(get_option_value_bool(OptionUCIChess960));
+  EXPECT_EQ(get_option_value_string(OptionBookFile), "book.bin");
+  EXPECT_EQ(get_option_value_string(OptionPonder), "1");
+  EXPECT_EQ(get_option_value_string(OptionUseSearchLog), "0");
+  EXPECT_FALSE(button_was_pressed(OptionClearHash));
 }
 
 TEST_F(OptionTable, MissingOptionsReadAsZeroFalseAndEmpty) {
@@ -71,28 +71,28 @@ struct SetCase {
 
 TEST_F(OptionTable, SetOptionValueRules) {
   const SetCase cases[] = {
-    { "Hash", "9000", "32" },              // above the range: ignored
-    { "Hash", "4", "4" },                  // the bound itself is accepted
-    { "Hash", "3", "32" },                 // below the range
-    { "Hash", "8192", "8192" },
-    { "Hash", "64MB", "64MB" },            // leading number 64, text kept as given
-    { "Hash", "  16", "  16" },            // leading blanks skipped for the range test
-    { "Hash", "99999999999999999999", "32" },  // far too large: no overflow into range
-    { "Hash", "-4", "32" },
-    { "MultiPV", "abc", "1" },             // no number reads as 0, below 1
-    { "Randomness", "abc", "abc" },        // ... and 0 is inside Randomness' range
-    { "Randomness", "+7", "+7" },
-    { "Ponder", "false", "0" },
-    { "Ponder", "False", "1" },            // not a flag: ignored
-    { "Ponder", "2", "1" },
-    { "UCI_Chess960", "true", "1" },
-    { "UCI_Chess960", "1", "1" },
-    { "Book File", "my book.bin", "my book.bin" },
-    { "Book File", "true", "1" },          // flag words are turned into 1/0 for every type
-    { "Book File", "false", "0" },
-    { "Book File", "", "" },
-    { "Search Log Filename", "TRUE", "TRUE" },
-    { "Clear Hash", "xyz", "xyz" },        // buttons store anything
+    { OptionHash, "9000", "32" },              // above the range: ignored
+    { OptionHash, "4", "4" },                  // the bound itself is accepted
+    { OptionHash, "3", "32" },                 // below the range
+    { OptionHash, "8192", "8192" },
+    { OptionHash, "64MB", "64MB" },            // leading number 64, text kept as given
+    { OptionHash, "  16", "  16" },            // leading blanks skipped for the range test
+    { OptionHash, "99999999999999999999", "32" },  // far too large: no overflow into range
+    { OptionHash, "-4", "32" },
+    { OptionMultiPV, "abc", "1" },             // no number reads as 0, below 1
+    { OptionRandomness, "abc", "abc" },        // ... and 0 is inside Randomness' range
+    { OptionRandomness, "+7", "+7" },
+    { OptionPonder, "false", "0" },
+    { OptionPonder, "False", "1" },            // not a flag: ignored
+    { OptionPonder, "2", "1" },
+    { OptionUCIChess960, "true", "1" },
+    { OptionUCIChess960, "1", "1" },
+    { OptionBookFile, "my book.bin", "my book.bin" },
+    { OptionBookFile, "true", "1" },          // flag words are turned into 1/0 for every type
+    { OptionBookFile, "false", "0" },
+    { OptionBookFile, "", "" },
+    { OptionSearchLogFilename, "TRUE", "TRUE" },
+    { OptionClearHash, "xyz", "xyz" },        // buttons store anything
   };
   for (const SetCase& c : cases) {
     init_uci_options();
@@ -102,37 +102,37 @@ TEST_F(OptionTable, SetOptionValueRules) {
 }
 
 TEST_F(OptionTable, NumbersAreReadWithStreamExtraction) {
-  set_option_value("Hash", "64MB");
-  EXPECT_EQ(get_option_value_int("Hash"), 64);
-  set_option_value("Book File", "12 monkeys");
-  EXPECT_EQ(get_option_value_int("Book File"), 12);
-  EXPECT_FALSE(get_option_value_bool("Search Log Filename"));  // "SearchLog.txt" is no number
+  set_option_value(OptionHash, "64MB");
+  EXPECT_EQ(get_option_value_int(OptionHash), 64);
+  set_option_value(OptionBookFile, "12 monkeys");
+  EXPECT_EQ(get_option_value_int(OptionBookFile), 12);
+  EXPECT_FALSE(get_option_value_bool(OptionSearchLogFilename));  // "SearchLog.txt" is no number
 }
 
 TEST_F(OptionTable, UnknownNamesAreReportedAndMatchedExactly) {
   const char* names[] = { "hash", "Foo", "Clear  Hash", " Hash", "Hash ", "", "ownbook" };
   for (const char* name : names)
     EXPECT_EQ(message_of(name, "1"), "No such option: " + std::string(name) + "\n") << name;
-  EXPECT_EQ(get_option_value_int("Hash"), 32);
-  EXPECT_TRUE(get_option_value_bool("OwnBook"));
+  EXPECT_EQ(get_option_value_int(OptionHash), 32);
+  EXPECT_TRUE(get_option_value_bool(OptionOwnBook));
 }
 
 TEST_F(OptionTable, ButtonsLatchUntilRead) {
-  push_button("Clear Hash");
-  EXPECT_EQ(get_option_value_string("Clear Hash"), "1");
-  EXPECT_FALSE(button_was_pressed("New Game"));  // buttons are independent
-  EXPECT_TRUE(button_was_pressed("Clear Hash"));
-  EXPECT_FALSE(button_was_pressed("Clear Hash"));
-  EXPECT_EQ(get_option_value_string("Clear Hash"), "0");
+  push_button(OptionClearHash);
+  EXPECT_EQ(get_option_value_string(OptionClearHash), "1");
+  EXPECT_FALSE(button_was_pressed(OptionNewGame));  // buttons are independent
+  EXPECT_TRUE(button_was_pressed(OptionClearHash));
+  EXPECT_FALSE(button_was_pressed(OptionClearHash));
+  EXPECT_EQ(get_option_value_string(OptionClearHash), "0");
 
-  push_button("New Game");
-  push_button("New Game");
-  EXPECT_TRUE(button_was_pressed("New Game"));
-  EXPECT_FALSE(button_was_pressed("New Game"));
+  push_button(OptionNewGame);
+  push_button(OptionNewGame);
+  EXPECT_TRUE(button_was_pressed(OptionNewGame));
+  EXPECT_FALSE(button_was_pressed(OptionNewGame));
 
   // Pressing a value option sets it like "true".
-  push_button("Book File");
-  EXPECT_EQ(get_option_value_string("Book File"), "1");
+  push_button(OptionBookFile);
+  EXPECT_EQ(get_option_value_string(OptionBookFile), "1");
 
   testing::internal::CaptureStdout();
   push_button("Nonexistent Button");
@@ -140,11 +140,11 @@ TEST_F(OptionTable, ButtonsLatchUntilRead) {
 }
 
 TEST_F(OptionTable, ReinitialisingRestoresDefaults) {
-  set_option_value("Hash", "128");
-  push_button("Clear Hash");
+  set_option_value(OptionHash, "128");
+  push_button(OptionClearHash);
   init_uci_options();
-  EXPECT_EQ(get_option_value_int("Hash"), 32);
-  EXPECT_FALSE(button_was_pressed("Clear Hash"));
+  EXPECT_EQ(get_option_value_int(OptionHash), 32);
+  EXPECT_FALSE(button_was_pressed(OptionClearHash));
 }
 
 } // namespace

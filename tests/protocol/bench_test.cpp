@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/protocol/harness.h"
+#include "tests/protocol/regex.h"
 #include "tests/protocol/search_log.h"
 
 namespace {

@@ -23,6 +23,7 @@
 using bookfile::entry;
 using bookfile::StartKey;
 using harness::Engine;
+using harness::until_bestmove;
 
 namespace {
 
@@ -30,14 +31,6 @@ const char* const GnuChessBook = "/usr/share/games/gnuchess/book.bin";
 
 const std::string CastleFen = "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1";
 const std::string Chess960Fen = "1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1";
-
-std::vector<std::string> until_bestmove(Engine& e) {
-  bool found = false;
-  std::vector<std::string> lines = e.collect_until(harness::starts_with("bestmove"),
-                                                   harness::DefaultTimeoutMs, &found);
-  EXPECT_TRUE(found) << harness::join(lines);
-  return lines;
-}
 
 bool searched(const std::vector<std::string>& lines) {
   for (const std::string& l : lines)
@@ -52,8 +45,7 @@ protected:
 
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
-    ASSERT_TRUE(engine_.started());
-    ASSERT_TRUE(engine_.wait_for([](const std::string&) { return true; }));  // banner
+    ASSERT_NO_FATAL_FAILURE(harness::start(engine_));
   }
 
   void send(const std::string& line) { ASSERT_TRUE(engine_.send(line)); }

@@ -14,15 +14,12 @@
 #include "tests/test_support.h"
 
 using harness::Engine;
+using harness::SlackMs;
+using harness::start;
+using harness::until_bestmove;
 using uci_board::field;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-const int SlackMs = 600;  // sanitizer builds search several times slower
-#else
-const int SlackMs = 200;
-#endif
 
 class Conformance : public ::testing::Test {
 protected:
@@ -33,19 +30,6 @@ typedef std::chrono::steady_clock Clock;
 
 int ms_since(Clock::time_point t) {
   return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
-}
-
-void start(Engine& e) {
-  ASSERT_TRUE(e.started());
-  ASSERT_TRUE(e.wait_for([](const std::string&) { return true; }));  // banner
-}
-
-// The lines of one search up to its "bestmove" (which must come in time).
-std::vector<std::string> until_bestmove(Engine& e, int timeoutMs = harness::DefaultTimeoutMs) {
-  bool found = false;
-  std::vector<std::string> lines = e.collect_until(harness::starts_with("bestmove"), timeoutMs, &found);
-  EXPECT_TRUE(found) << harness::join(lines);
-  return lines;
 }
 
 // A big "Hash" is allocated (or refused) when it is set: "readyok" comes after

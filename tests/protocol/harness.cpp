@@ -1,5 +1,7 @@
 #include "tests/protocol/harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -355,6 +357,18 @@ std::string join(const std::vector<std::string>& lines) {
   for (const std::string& l : lines)
     s += l + "\n";
   return s;
+}
+
+void start(Engine& e) {
+  ASSERT_TRUE(e.started());
+  ASSERT_TRUE(e.wait_for([](const std::string&) { return true; }));  // banner
+}
+
+std::vector<std::string> until_bestmove(Engine& e, int timeoutMs) {
+  bool found = false;
+  std::vector<std::string> lines = e.collect_until(starts_with("bestmove"), timeoutMs, &found);
+  EXPECT_TRUE(found) << join(lines);
+  return lines;
 }
 
 } // namespace harness

@@ -111,6 +111,20 @@ private:
   std::thread stdoutReader_, stderrReader_;
 };
 
+// Time allowed beyond a search's own limit in the timed checks: generous, and more
+// in the sanitizer builds, which search several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int SlackMs = 600;
+#else
+constexpr int SlackMs = 200;
+#endif
+
+// Checks that the engine started and consumes its banner line.
+void start(Engine& e);
+
+// The lines of one search up to its "bestmove", which must come within the timeout.
+std::vector<std::string> until_bestmove(Engine& e, int timeoutMs = DefaultTimeoutMs);
+
 // Runs the engine once: writes input (as is), closes standard input, waits for exit.
 struct RunResult {
   int status = -1;                  // as Engine::wait_exit

@@ -22,6 +22,7 @@
 #include "tests/test_support.h"
 
 using harness::Engine;
+using harness::start;
 
 namespace {
 
@@ -95,11 +96,6 @@ size_t count_bestmoves(const std::vector<std::string>& lines) {
   for (const std::string& l : lines)
     n += l.rfind("bestmove", 0) == 0;
   return n;
-}
-
-void start(Engine& e) {
-  ASSERT_TRUE(e.started());
-  ASSERT_TRUE(e.wait_for([](const std::string&) { return true; }));  // banner
 }
 
 // Searches stopped at random moments, a few ponder searches among them, while the

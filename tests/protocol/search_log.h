@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "movegen/san.h"
 #include "position/position.h"
+#include "tests/protocol/regex.h"
 #include "tests/test_support.h"
 
 namespace search_log {

@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/protocol/harness.h"
+#include "tests/protocol/regex.h"
 #include "tests/protocol/search_log.h"
 
 using harness::Engine;
@@ -39,9 +39,8 @@ std::vector<std::string> session(const std::vector<std::string>& commands) {
   for (const std::string& c : commands) {
     e.send(c);
     if (c.rfind("go", 0) == 0) {
-      bool found = false;
-      e.collect_until(harness::starts_with("bestmove"), harness::DefaultTimeoutMs, &found);
-      EXPECT_TRUE(found) << c;
+      SCOPED_TRACE(c);
+      harness::until_bestmove(e);
     }
   }
   // The log is complete once the search has returned: the next "readyok" proves it.

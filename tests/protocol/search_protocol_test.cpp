@@ -6,7 +6,6 @@
 
 #include <climits>
 #include <deque>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,18 +13,16 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "tests/protocol/harness.h"
+#include "tests/protocol/regex.h"
 #include "tests/protocol/uci_board.h"
 #include "tests/test_support.h"
 
 using harness::Engine;
+using harness::SlackMs;
+using harness::start;
+using harness::until_bestmove;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-const int SlackMs = 400;  // sanitizer builds search several times slower
-#else
-const int SlackMs = 120;
-#endif
 
 const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -78,14 +75,6 @@ private:
   std::deque<StateInfo> states_;
 };
 
-// The lines of one search up to its "bestmove" (which must come).
-std::vector<std::string> until_bestmove(Engine& e, int timeoutMs = harness::DefaultTimeoutMs) {
-  bool found = false;
-  std::vector<std::string> lines = e.collect_until(harness::starts_with("bestmove"), timeoutMs, &found);
-  EXPECT_TRUE(found) << harness::join(lines);
-  return lines;
-}
-
 // Checks the shape of every line and the legality of the answer; returns the best move.
 std::string check_search_output(const std::vector<std::string>& lines, const std::string& fen,
                                 const std::string& movesPlayed = "") {
@@ -119,11 +108,6 @@ std::string check_search_output(const std::vector<std::string>& lines, const std
     EXPECT_TRUE(board.legal(w[3])) << "ponder move: " << last;
   }
   return w[1];
-}
-
-void start(Engine& e) {
-  ASSERT_TRUE(e.started());
-  ASSERT_TRUE(e.wait_for([](const std::string&) { return true; }));  // banner
 }
 
 size_t count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {

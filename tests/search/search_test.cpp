@@ -3,8 +3,6 @@
 // without legal moves, searchmoves, and no heap allocation while searching.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -18,11 +16,16 @@
 #include "search/history.h"
 #include "search/search.h"
 #include "search/thread.h"
+#include "tests/search/search_fixture.h"
 #include "tests/test_support.h"
 
 // Counts heap allocations of this test program (the engine's libraries included).
 namespace {
 std::atomic<long> AllocationCount(0);
+
+// Out of line: a replaced operator new seen together with free() inlined from a
+// replaced delete reads to the compiler as a mismatched pair, which here it is not.
+[[gnu::noinline]] void release(void* p) noexcept { std::free(p); }
 }
 
 // Every unaligned form is replaced, so each allocation meets its own deallocation.
@@ -37,12 +40,12 @@ void* operator new(std::size_t n) {
 }
 void* operator new[](std::size_t n) { return operator new(n); }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return operator new(n, std::nothrow); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
 
 namespace {
 
@@ -58,46 +61,20 @@ struct SearchResult {
   int lastIteration = 0;  // the last "info depth N" line
 };
 
-class SearchTest : public ::testing::Test {
+class SearchTest : public InProcessSearch {
 protected:
-  static void SetUpTestSuite() {
-    test_support::start_engine();
-    // Standard input becomes a pipe that stays open and empty: the search's poll
-    // then finds nothing to read, and tests can feed it commands.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    ASSERT_GE(dup2(fds[0], STDIN_FILENO), 0);
-    close(fds[0]);
-    InputWriter = fds[1];
-  }
-
-  void SetUp() override {
-    set_option_value("Hash", "16");
-    set_option_value("MultiPV", "1");
-    set_option_value("OwnBook", "false");
-    // One thread: node counts and trees repeat exactly.
-    set_option_value("Threads", "1");
-  }
-
-  // Queues a line on the engine's standard input.
-  static void feed(const std::string& line) {
-    std::string s = line + "\n";
-    ASSERT_EQ(write(InputWriter, s.data(), s.size()), ssize_t(s.size()));
-  }
-
-  // A fresh, repeatable search: empty table and history.
+  // A fresh, repeatable search.
   static SearchResult run(const std::string& fen, int depth, const Move* searchMoves = nullptr,
                           bool infinite = false, int clock = 0) {
-    push_button("Clear Hash");
-    H.clear();
     Position pos(fen);
     SearchLimits limits;
     limits.infinite = infinite;
     limits.time[WHITE] = limits.time[BLACK] = clock;
     limits.depth = depth;
-    for (int i = 0; searchMoves && searchMoves[i] != MOVE_NONE; i++)
+    // As "go" fills it: at most the record's length, which a list may fill without end mark.
+    for (int i = 0; searchMoves && i < SearchLimits::MaxSearchMoves && searchMoves[i] != MOVE_NONE; i++)
       limits.searchMoves[i] = searchMoves[i];
-    limits.options = read_search_options();
+    prepare(limits);
 
     SearchResult r;
     testing::internal::CaptureStdout();
@@ -126,11 +103,7 @@ protected:
     }
     return r;
   }
-
-  static int InputWriter;
 };
-
-int SearchTest::InputWriter = -1;
 
 using test_support::legal_moves;
 

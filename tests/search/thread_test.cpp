@@ -6,8 +6,6 @@
 // the search).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <memory>
 #include <sstream>
@@ -23,36 +21,20 @@
 #include "search/search.h"
 #include "search/thread.h"
 #include "search/tt.h"
+#include "tests/search/search_fixture.h"
 #include "tests/test_support.h"
 
 namespace {
 
-class Threads : public ::testing::Test {
+class Threads : public InProcessSearch {
 protected:
-  static void SetUpTestSuite() {
-    test_support::start_engine();
-    // An open, empty standard input: the search's poll finds nothing to read.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    ASSERT_GE(dup2(fds[0], STDIN_FILENO), 0);
-    close(fds[0]);
-  }
-
-  void SetUp() override {
-    set_option_value("Hash", "16");
-    set_option_value("MultiPV", "1");
-    set_option_value("OwnBook", "false");
-  }
-
   // A fresh search to a fixed depth with the given thread count; returns stdout.
   static std::string search(const std::string& fen, int depth, int threads) {
-    set_option_value("Threads", std::to_string(threads));
-    push_button("Clear Hash");
-    H.clear();
+    set_option_value(OptionThreads, std::to_string(threads));
     Position pos(fen);
     SearchLimits limits;
     limits.depth = depth;
-    limits.options = read_search_options();
+    prepare(limits);
     testing::internal::CaptureStdout();
     think(pos, limits);
     return testing::internal::GetCapturedStdout();
