@@ -243,19 +243,21 @@ SearchOptions read_search_options() {
   o.hashMb = std::max(get_option_value_int(OptionHash), 1);
   o.clearHash = button_was_pressed(OptionClearHash);
 
-  // [0] non-PV nodes, [1] PV nodes
-  o.checkExtension[1] = get_option_value_int(OptionCheckExtensionPV);
-  o.checkExtension[0] = get_option_value_int(OptionCheckExtensionNonPV);
-  o.singleEvasionExtension[1] = get_option_value_int(OptionSingleEvasionExtensionPV);
-  o.singleEvasionExtension[0] = get_option_value_int(OptionSingleEvasionExtensionNonPV);
-  o.pawnPushTo7thExtension[1] = get_option_value_int(OptionPawnPushTo7thExtensionPV);
-  o.pawnPushTo7thExtension[0] = get_option_value_int(OptionPawnPushTo7thExtensionNonPV);
-  o.passedPawnExtension[1] = get_option_value_int(OptionPassedPawnExtensionPV);
-  o.passedPawnExtension[0] = get_option_value_int(OptionPassedPawnExtensionNonPV);
-  o.pawnEndgameExtension[1] = get_option_value_int(OptionPawnEndgameExtensionPV);
-  o.pawnEndgameExtension[0] = get_option_value_int(OptionPawnEndgameExtensionNonPV);
-  o.mateThreatExtension[1] = get_option_value_int(OptionMateThreatExtensionPV);
-  o.mateThreatExtension[0] = get_option_value_int(OptionMateThreatExtensionNonPV);
+  const struct {
+    int* amount;  // [0] non-PV nodes, [1] PV nodes
+    const char *nonPV, *pv;
+  } extensions[] = {
+    { o.checkExtension, OptionCheckExtensionNonPV, OptionCheckExtensionPV },
+    { o.singleEvasionExtension, OptionSingleEvasionExtensionNonPV, OptionSingleEvasionExtensionPV },
+    { o.pawnPushTo7thExtension, OptionPawnPushTo7thExtensionNonPV, OptionPawnPushTo7thExtensionPV },
+    { o.passedPawnExtension, OptionPassedPawnExtensionNonPV, OptionPassedPawnExtensionPV },
+    { o.pawnEndgameExtension, OptionPawnEndgameExtensionNonPV, OptionPawnEndgameExtensionPV },
+    { o.mateThreatExtension, OptionMateThreatExtensionNonPV, OptionMateThreatExtensionPV },
+  };
+  for (const auto& e : extensions) {
+    e.amount[0] = get_option_value_int(e.nonPV);
+    e.amount[1] = get_option_value_int(e.pv);
+  }
 
   o.minimumSplitDepth = get_option_value_int(OptionMinimumSplitDepth);
   o.maxThreadsPerSplitPoint = get_option_value_int(OptionMaxThreadsPerSplitPoint);
