@@ -75,12 +75,17 @@ void set_position(std::istringstream& uip) {
   }
 }
 
+// The threads that bring a large table into memory: one per processor, whatever
+// "Threads" says, since it happens before any search. The system's page work
+// for several gigabytes takes seconds on one thread.
+int table_threads() { return cpu_count(); }
+
 // Gives the table the size of "Hash". At start-up a table that cannot be had ends
 // the process; later (an option set in a game) the engine says so and keeps the
 // largest table it could get.
 void resize_hash(bool atStartUp) {
   size_t mb = size_t(std::max(get_option_value_int(OptionHash), 1));
-  if (TT.set_size(mb))
+  if (TT.set_size(mb, table_threads()))
     return;
   if (atStartUp)
     exit_after_allocation_failure(uint64_t(mb), "MB", "transposition table");
@@ -111,8 +116,10 @@ void set_option(std::istringstream& uip) {
   // "setoption" means the table is ready, and no search pays for it.
   if (name == OptionHash)
     resize_hash(false);
+  else if (name == OptionThreads)
+    set_search_threads(get_option_value_int(OptionThreads));
   else if (name == OptionClearHash && button_was_pressed(OptionClearHash))
-    TT.clear();
+    TT.clear(table_threads());
 }
 
 // Reads one number; a token that is not a number (or does not fit) leaves n alone.
@@ -225,6 +232,7 @@ bool execute_uci_command(const std::string& line) {
 void uci_main_loop() {
   RootPosition.from_fen(StartPosition);
   resize_hash(true);
+  set_search_threads(get_option_value_int(OptionThreads));
 
   std::string line;
   // End of input (or a read error) counts as "quit".

@@ -71,11 +71,16 @@ void SearchControl::set_time_budget(int myTime, int myIncrement, int movesToGo,
 }
 
 void SearchControl::set_poll_interval(int myTime) {
+  // A fixed move time is watched as closely as a clock with that much left: a
+  // short one must not run a whole long interval past its end.
+  int t = myTime;
+  if (ExactMaxTime > 0 && (t <= 0 || ExactMaxTime < t))
+    t = ExactMaxTime;
   if (MaxNodes)
     NodesBetweenPolls = std::min(MaxNodes, 30000);
-  else if (myTime > 0 && myTime < 1000)
+  else if (t > 0 && t < 1000)
     NodesBetweenPolls = 1000;
-  else if (myTime >= 1000 && myTime < 5000)
+  else if (t >= 1000 && t < 5000)
     NodesBetweenPolls = 5000;
   else
     NodesBetweenPolls = 30000;

@@ -83,14 +83,9 @@ void take_search_options(const SearchOptions& o) {
   ZugDetection = o.zugzwangDetection;
 }
 
-// Follows the "Threads" option (the evaluation caches are per thread) and wakes
-// the other threads.
+// Wakes the other threads; "Threads" was followed when it was set.
 void start_threads(int threads) {
-  int newActiveThreads = std::max(1, std::min(threads, MAX_THREADS));
-  if (newActiveThreads != TM.active_threads()) {
-    TM.set_active_threads(newActiveThreads);
-    init_eval(newActiveThreads);
-  }
+  set_search_threads(threads);  // nothing to do unless the caller skipped that
   TM.set_wait_poll(&poll_while_waiting);
   TM.wake_sleeping_threads();
 }
@@ -122,6 +117,14 @@ bool SearchLimits::time_managed() const {
 }
 
 void set_quit_on_end_of_input(bool on) { Control.QuitOnEndOfInput = on; }
+
+void set_search_threads(int threads) {
+  int newActiveThreads = std::max(1, std::min(threads, MAX_THREADS));
+  if (newActiveThreads != TM.active_threads()) {
+    TM.set_active_threads(newActiveThreads);
+    init_eval(newActiveThreads);
+  }
+}
 
 bool play_without_search(const SearchLimits& limits, Move move) {
   reset_search_control(limits);

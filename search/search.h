@@ -60,6 +60,11 @@ struct SearchLimits {
 // GUI that goes away); the benchmark turns it off so it also runs without input.
 void set_quit_on_end_of_input(bool on);
 
+// Follows "Threads": the number of searching threads and the evaluation caches
+// each of them owns. The front end calls it when the option is set and at
+// start-up, so that no search pays for it; a search finds it done.
+void set_search_threads(int threads);
+
 // Runs one search for "go" (and the benchmark) on pos, whose side to move is ours.
 // Returns false if "quit" (or end of input) arrived while searching.
 bool think(const Position& pos, const SearchLimits& limits);

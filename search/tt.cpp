@@ -1,10 +1,17 @@
 #include "search/tt.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -17,15 +24,16 @@ TranspositionTable TT;
 namespace {
 
 const size_t HugePageSize = size_t(2) << 20;
-// Above this the table stays on small pages: a short search touches only a few
-// of its clusters, and a large page is zeroed whole at its first touch.
-const size_t MaxHugePageTable = size_t(256) << 20;
+const size_t SmallPageSize = 4096;
+// From this size on the preparation is shared among threads: below it, starting
+// them costs more than it saves.
+const size_t ParallelPrepareBytes = size_t(64) << 20;
 
-// Zeroed pages for the table. A table of whole large pages starts on a large-page
-// boundary and asks for large pages: every probe then hits the address
-// translation cache, instead of a page walk per probe. Null on failure.
+// Pages for the table, not yet touched. A table of whole large pages starts on a
+// large-page boundary and asks for large pages: every probe then hits the address
+// translation cache instead of walking the page tables. Null on failure.
 void* map_table(size_t bytes) {
-  if (bytes < HugePageSize || bytes % HugePageSize || bytes > MaxHugePageTable) {
+  if (bytes < HugePageSize || bytes % HugePageSize) {
     void* mem = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return mem == MAP_FAILED ? nullptr : mem;
   }
@@ -44,6 +52,71 @@ void* map_table(size_t bytes) {
   ::madvise(mem, bytes, MADV_HUGEPAGE);  // only advice: small pages work too
 #endif
   return mem;
+}
+
+// Memory the system can still give without taking it from others (0: unknown).
+// A table is brought into memory whole, so one that does not fit would push the
+// system into killing processes instead of failing like an allocation.
+uint64_t available_memory() {
+  std::FILE* f = std::fopen("/proc/meminfo", "r");
+  if (!f)
+    return 0;
+  char line[256];
+  unsigned long long kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1)
+      break;
+  std::fclose(f);
+  return uint64_t(kb) << 10;
+}
+
+bool fits_in_memory(uint64_t bytes) {
+  uint64_t avail = available_memory();
+  // Room is left for the rest of the engine and of the system.
+  return avail == 0 || bytes + std::max(avail / 16, uint64_t(64) << 20) <= avail;
+}
+
+// Brings [mem, mem + bytes) into memory, zeroed, as the system gives it: every
+// page is there before the first probe. The system does it in one call where it
+// can (no write of ours, so nothing for a memory checker to track); otherwise one
+// write per page. False when the memory cannot be had after all.
+bool prepare_range(char* mem, size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+  if (::madvise(mem, bytes, MADV_POPULATE_WRITE) == 0)
+    return true;
+  if (errno != EINVAL)
+    return false;  // out of memory: the caller takes a smaller table
+#endif
+  for (size_t i = 0; i < bytes; i += SmallPageSize)
+    reinterpret_cast<volatile char*>(mem)[i] = 0;
+  return true;
+}
+
+// The same over the whole table, shared among up to `threads` threads when the
+// table is large. Each takes a run of whole large pages.
+bool prepare_table(void* mem, size_t bytes, int threads) {
+  size_t pages = (bytes + HugePageSize - 1) / HugePageSize;
+  size_t n = bytes < ParallelPrepareBytes ? 1 : std::min<size_t>(size_t(std::max(threads, 1)), pages);
+  size_t per = (pages + n - 1) / n * HugePageSize;
+
+  std::atomic<bool> ok(true);
+  auto work = [&](size_t part) {
+    size_t from = part * per, to = std::min(bytes, from + per);
+    if (from < to && !prepare_range(static_cast<char*>(mem) + from, to - from))
+      ok = false;
+  };
+  std::vector<std::thread> helpers;
+  for (size_t part = 1; part < n; part++) {
+    try {
+      helpers.emplace_back(work, part);
+    } catch (const std::system_error&) {
+      work(part);  // no thread to be had: this one does that part too
+    }
+  }
+  work(0);
+  for (std::thread& t : helpers)
+    t.join();
+  return ok;
 }
 
 }  // namespace
@@ -65,7 +138,7 @@ void TranspositionTable::release() {
   size = 0;
 }
 
-bool TranspositionTable::set_size(size_t mbSize) {
+bool TranspositionTable::set_size(size_t mbSize, int threads) {
   uint64_t bytes = uint64_t(mbSize) << 20;
   uint64_t newSize = 1024;
   while (2 * newSize * sizeof(TTCluster) <= bytes)
@@ -76,24 +149,32 @@ bool TranspositionTable::set_size(size_t mbSize) {
     return newSize == size;
   }
   requested = newSize;
-  allocate(newSize);
+  allocate(newSize, threads);
   return size == newSize;
 }
 
-void TranspositionTable::allocate(uint64_t clusters) {
+void TranspositionTable::allocate(uint64_t clusters, int threads) {
   static_assert(sizeof(TTCluster) == 64, "a cluster must fill one cache line");
   static_assert(std::is_trivially_default_constructible<TTCluster>::value,
                 "fresh zeroed memory must be a table of empty slots as it is");
 
   // The old table goes first, so its memory can serve the new one. Pages come
-  // from the system zeroed and page-aligned, and are only touched when used.
+  // from the system zeroed and page-aligned; all of them are brought in now, so
+  // that no search pays for a first touch.
   release();
   for (uint64_t n = clusters; n >= 1024; n /= 2) {
     if (n > uint64_t(SIZE_MAX / sizeof(TTCluster)))
       continue;  // more than the address space holds
-    void* mem = map_table(size_t(n) * sizeof(TTCluster));
+    size_t bytes = size_t(n) * sizeof(TTCluster);
+    if (!fits_in_memory(bytes))
+      continue;
+    void* mem = map_table(bytes);
     if (!mem)
       continue;
+    if (!prepare_table(mem, bytes, threads)) {
+      ::munmap(mem, bytes);
+      continue;
+    }
     entries = static_cast<TTCluster*>(mem);
     for (size_t i = 0; i < size_t(n); i++)
       new (&entries[i]) TTCluster;  // trivial: no code, the zeros already mean empty
@@ -103,13 +184,18 @@ void TranspositionTable::allocate(uint64_t clusters) {
   pristine.store(true, std::memory_order_relaxed);
 }
 
-void TranspositionTable::clear() {
+void TranspositionTable::clear(int threads) {
   if (!entries || pristine.load(std::memory_order_relaxed))
     return;
-  // Fresh zero pages instead of a pass of writes (which took seconds over a big
-  // table, all of it brought into memory): the memory just freed serves again,
-  // and the next search only touches the pages it uses.
-  allocate(size);
+  // The system gives the pages back zeroed, which is quicker than a pass of
+  // writes and leaves a memory checker nothing to track; they are brought in
+  // again at once. Should that fail, the rest come zeroed at their first touch.
+  size_t bytes = size * sizeof(TTCluster);
+  if (::madvise(entries, bytes, MADV_DONTNEED) != 0)
+    std::memset(static_cast<void*>(entries), 0, bytes);
+  else
+    prepare_table(entries, bytes, threads);
+  pristine.store(true, std::memory_order_relaxed);
 }
 
 TTEntry* TranspositionTable::first_entry(Key posKey) const {

@@ -67,12 +67,15 @@ public:
 
   // Resizes to the largest power-of-two cluster count (at least 1024) that fits
   // in mbSize megabytes and clears the table; asking again for the size last asked
-  // for keeps the contents. When that much memory cannot be had, the table takes
-  // the largest power of two that can (possibly none) and the call returns false;
-  // the caller decides whether that is fatal.
-  bool set_size(size_t mbSize);
-  // Empties every slot (keeping the size): nothing to do if nothing was stored.
-  void clear();
+  // for keeps the contents. When that much memory cannot be had (or would not fit
+  // in the memory the system has free), the table takes the largest power of two
+  // that can (possibly none) and the call returns false; the caller decides whether
+  // that is fatal. Every page of the new table is in memory on return, brought in
+  // by up to `threads` threads when the table is large.
+  bool set_size(size_t mbSize, int threads = 1);
+  // Empties every slot (keeping the size), with every page in memory again on
+  // return: nothing to do if nothing was stored.
+  void clear(int threads = 1);
   // Stores one result; v must already be converted with value_to_tt.
   void store(Key posKey, Value v, ValueType t, Depth d, Move m);
   // The entry of posKey's position, or null when it is not in the table.
@@ -104,7 +107,7 @@ private:
   std::atomic<uint32_t> writes;
   char pad_after[64];
   void release();
-  void allocate(uint64_t clusters);
+  void allocate(uint64_t clusters, int threads);
 
   size_t size;
   TTCluster* entries;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,7 +49,8 @@ TEST_F(Conformance, HashIsReadyBeforeReadyokAndNeverKillsTheEngine) {
       start(e);
       e.send(std::string("setoption name Hash value ") + mb);
       bool ok = false;
-      std::vector<std::string> reply = e.sync(&ok, 10000);
+      // The whole table is brought into memory first: seconds for the largest.
+      std::vector<std::string> reply = e.sync(&ok, 60000);
       ASSERT_TRUE(ok);
       // Either silence (the table is there) or one line saying what was had.
       ASSERT_LE(reply.size(), 1u) << harness::join(reply);
@@ -74,13 +77,73 @@ TEST_F(Conformance, HashIsReadyBeforeReadyokAndNeverKillsTheEngine) {
       EXPECT_LE(ms_since(t0), 2500) << "the search paid for the table";
 
       e.send("setoption name Clear Hash");
-      EXPECT_TRUE(e.sync(&ok, 10000).empty());
+      EXPECT_TRUE(e.sync(&ok, 60000).empty());
       EXPECT_TRUE(ok);
       t0 = Clock::now();
       e.send("go movetime 100");
       until_bestmove(e, 10000);
       EXPECT_LE(ms_since(t0), 2500) << "the search paid for the clear";
 
+      e.send("quit");
+      EXPECT_EQ(e.wait_exit(), 0);
+      EXPECT_EQ(e.error_output(), "");
+    }
+  }
+}
+
+// Resident memory of a process in megabytes (-1 if it cannot be read).
+long resident_mb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0)
+      return std::atol(line.c_str() + 6) / 1024;
+  return -1;
+}
+
+// The table is in memory when "readyok" answers its "Hash", and so is what a search
+// needs for the "Threads" set: the first search, of a fresh engine or on a fresh
+// table, pays for none of it, in both builds.
+TEST_F(Conformance, SetUpIsDoneBeforeReadyokNotInTheFirstSearch) {
+  std::vector<std::string> binaries = { harness::engine_binary() };
+  if (!harness::engine32_binary().empty())
+    binaries.push_back(harness::engine32_binary());
+  for (const std::string& binary : binaries) {
+    SCOPED_TRACE(binary);
+    {
+      Engine e({}, binary);
+      start(e);
+      e.send("go depth 1");
+      std::vector<std::string> lines = until_bestmove(e, 10000);
+      int reported = -1;
+      for (const std::string& l : lines)
+        if (l.rfind("info depth 1 score", 0) == 0)
+          reported = int(field(l, "time"));
+      ASSERT_GE(reported, 0) << harness::join(lines);
+      // Threads and caches made in the search took 8 to 60 ms and more.
+      EXPECT_LE(reported, SlackMs / 2) << "the first search paid for setting up";
+      e.send("quit");
+      EXPECT_EQ(e.wait_exit(), 0);
+    }
+    {
+      Engine e({}, binary);
+      start(e);
+      e.send("setoption name Hash value 1024");
+      bool ok = false;
+      std::vector<std::string> reply = e.sync(&ok, 60000);
+      ASSERT_TRUE(ok);
+      // The size had: all of it, or what the one line says.
+      long had = 1024;
+      if (!reply.empty()) {
+        ASSERT_EQ(reply.size(), 1u) << harness::join(reply);
+        had = std::atol(reply[0].substr(reply[0].rfind("using ") + 6).c_str());
+      }
+      EXPECT_GE(resident_mb(e.pid()), had) << "the table is not in memory yet";
+
+      Clock::time_point t0 = Clock::now();
+      e.send("go movetime 100");
+      std::vector<std::string> lines = until_bestmove(e, 10000);
+      EXPECT_LE(ms_since(t0), 100 + 2 * SlackMs) << harness::join(lines);
       e.send("quit");
       EXPECT_EQ(e.wait_exit(), 0);
       EXPECT_EQ(e.error_output(), "");

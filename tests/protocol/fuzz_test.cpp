@@ -9,7 +9,9 @@
 //   - exit status 0 at "quit" or the end of input.
 //
 // A short run is part of the normal tests. For a long run, choose the time and
-// the first seed (a failure prints the seed of its session and what was sent):
+// the first seed (a failure prints the seed of its session and what was sent);
+// VARNIC_FUZZ_THREADS=N runs every session with "Threads" N instead of random
+// thread counts:
 //   VARNIC_FUZZ_SECONDS=1800 VARNIC_FUZZ_SEED=7 build-asan/test_protocol --gtest_filter='ProtocolFuzz.*'
 #include <gtest/gtest.h>
 
@@ -38,6 +40,9 @@ const int ShortRunSeconds = 3;
 #endif
 
 const int ReadyokMs = 1000;
+// A new or cleared table is brought into memory before the engine answers: a big
+// one takes seconds.
+const int TableReadyokMs = 60000;
 const int BestmoveAfterStopMs = 15000;
 
 typedef std::chrono::steady_clock Clock;
@@ -85,13 +90,16 @@ const char* const Options[] = {
 // One random session against one engine, with its checks.
 class Session {
 public:
-  Session(uint64_t seed, const std::string& binary) : rng_(seed), seed_(seed), e_({}, binary) {}
+  Session(uint64_t seed, const std::string& binary)
+      : rng_(seed), seed_(seed), e_({}, binary), threads_(env_int("VARNIC_FUZZ_THREADS", 0)) {}
 
   void run() {
     ASSERT_TRUE(e_.started());
     // The search log, when the fuzzing turns it on, goes nowhere.
     send("setoption name Search Log Filename value /dev/null");
     send("setoption name Hash value " + pick<std::string>({ "4", "8", "16" }));
+    if (threads_ > 0)
+      send("setoption name Threads value " + std::to_string(threads_));
     int actions = between(5, 30);
     for (int i = 0; i < actions && !ended_ && !::testing::Test::HasFailure(); i++)
       step();
@@ -169,14 +177,19 @@ private:
     return found;
   }
 
-  void isready() {
+  // searching: sent while a search may still run, when the search itself answers
+  // at once and the commands that came before wait until it has ended.
+  void isready(bool searching) {
     size_t before = readyoks_;
     Clock::time_point t0 = Clock::now();
     send("isready");
-    bool ok = wait(harness::equals("readyok"), 10000);
+    const int limit = tableWork_ ? TableReadyokMs : ReadyokMs;
+    bool ok = wait(harness::equals("readyok"), limit + 10000);
     int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
     EXPECT_TRUE(ok && readyoks_ > before) << "no readyok" << context();
-    EXPECT_LE(ms, ReadyokMs) << "readyok late" << context();
+    EXPECT_LE(ms, limit) << "readyok late" << context();
+    if (!searching)
+      tableWork_ = false;  // everything sent before has been done
   }
 
   std::string random_position_command() {
@@ -207,13 +220,15 @@ private:
 
   std::string random_option_command() {
     std::string name = Options[between(0, int(sizeof(Options) / sizeof(Options[0])) - 1)];
+    if (name == "Clear Hash" || name == "Hash")
+      tableWork_ = true;
     if (name == "Clear Hash" || name == "New Game")
       return "setoption name " + name;
     std::string value;
     if (name == "Hash")
       value = pick<std::string>({ "4", "16", "64", "1024", "3", "9000", "8192", "abc" });
     else if (name == "Threads")
-      value = std::to_string(between(0, 9));
+      value = std::to_string(threads_ > 0 ? threads_ : between(0, 9));
     else if (name == "MultiPV")
       value = pick<std::string>({ "1", "2", "3", "500", "0" });
     else if (name == "Use Search Log" || name == "Ponder" || name == "OwnBook" ||
@@ -272,7 +287,7 @@ private:
       if (spent >= budgetMs)
         break;
       switch (between(0, 12)) {
-        case 0: isready(); break;
+        case 0: isready(true); break;
         case 1: send(random_option_command()); break;
         case 2: send(pick<std::string>({ "eval", "d", "key", "debug on", "register later", "hello" })); break;
         case 3: send("ponderhit"); break;
@@ -329,7 +344,7 @@ private:
     switch (between(0, 9)) {
       case 0: case 1: send(random_position_command()); break;
       case 2: send(random_option_command()); break;
-      case 3: isready(); break;
+      case 3: isready(false); break;
       case 4:
         send("ucinewgame");
         board_ = uci_board::Board();
@@ -348,6 +363,8 @@ private:
   std::vector<uci_board::Board> gos_;  // the position of every go sent
   size_t bestmoves_ = 0, readyoks_ = 0;
   bool ended_ = false;
+  const int threads_;       // "Threads" of every session (0: random)
+  bool tableWork_ = false;  // a table change sent may not be done yet
   int linesSincePosition_ = -1;  // lines sent in this search after a position (-1: none)
   std::vector<std::string> sent_;
 };

@@ -42,6 +42,7 @@ public:
   Engine& operator=(const Engine&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   // Writes text and a '\n' / exactly these bytes. False if the engine no longer
   // reads (closed pipe) or did not take the data within the timeout.

@@ -37,14 +37,18 @@ TEST(SearchControlTest, TimeBudget) {
 }
 
 TEST(SearchControlTest, PollInterval) {
-  struct { int maxNodes, time, interval; } cases[] = {
-    { 5000, 0, 5000 }, { 100000, 500, 30000 }, { 0, 999, 1000 }, { 0, 1000, 5000 },
-    { 0, 4999, 5000 }, { 0, 5000, 30000 }, { 0, 0, 30000 }, { -5, 0, 1 },
+  // A move time counts like a clock with that much left, the shorter of the two
+  // when both are given.
+  struct { int maxNodes, time, moveTime, interval; } cases[] = {
+    { 5000, 0, 0, 5000 }, { 100000, 500, 0, 30000 }, { 0, 999, 0, 1000 }, { 0, 1000, 0, 5000 },
+    { 0, 4999, 0, 5000 }, { 0, 5000, 0, 30000 }, { 0, 0, 0, 30000 }, { -5, 0, 0, 1 },
+    { 0, 0, 100, 1000 }, { 0, 0, 999, 1000 }, { 0, 0, 1000, 5000 }, { 0, 0, 5000, 30000 },
+    { 0, 60000, 100, 1000 }, { 0, 500, 60000, 1000 }, { 20000, 0, 100, 20000 },
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.maxNodes << " " << c.time);
+    SCOPED_TRACE(testing::Message() << c.maxNodes << " " << c.time << " " << c.moveTime);
     SearchControl sc;
-    sc.start(0, false, false, 0, c.maxNodes, 0);
+    sc.start(0, false, false, 0, c.maxNodes, c.moveTime);
     sc.set_poll_interval(c.time);
     EXPECT_EQ(sc.NodesBetweenPolls, c.interval);
   }
