@@ -143,9 +143,9 @@ bool go(std::istringstream& uip) {
   if (l.time_managed() && get_option_value_bool(OptionOwnBook))
     bookMove = book_move(RootPosition);
   bool more = bookMove != MOVE_NONE ? play_without_search(l, bookMove) : think(RootPosition, l);
-  // "quit" ends the engine at once; the end of input only ends the search, and
-  // the commands sent before it still run (a search among them ends at once)
-  // before the loop meets the end itself.
+  // "quit" or the end of input ends the search at once and the input with it:
+  // the commands sent before still run (a search among them ends at once) before
+  // the loop meets the end of input itself.
   return more || input_ended();
 }
 

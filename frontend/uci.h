@@ -18,7 +18,8 @@ void parse_go_limits(std::istream& tokens, const Position& pos, SearchLimits& li
 void uci_main_loop();
 
 // Handles one command line as the loop does; false means the loop should end
-// ("quit", or "quit" arriving during a search). Also the way tests drive the loop.
+// ("quit"; a "quit" during a search ends the input instead, so that the commands
+// sent before it still run). Also the way tests drive the loop.
 bool execute_uci_command(const std::string& line);
 
 // The position "position" sets up and "go", "d", "flip", "eval", "key", "perft" use.

@@ -138,6 +138,18 @@ void keep_line(const std::string& line) {
 
 bool input_ended() { return InputEnded; }
 
+namespace {
+
+// A "quit" read by the search ends the input there: what follows it is never read.
+void close_input() {
+  InputEnded = true;
+  Pending.clear();
+  Scanned = 0;
+  Discarding = false;
+}
+
+} // namespace
+
 bool next_command_line(std::string& line) {
   if (Kept.empty()) {
     KeptOverflowReported = false;
@@ -163,8 +175,10 @@ InputCommand read_input_command() {
   while (s[n] && s[n] != ' ' && s[n] != '\t' && s[n] != '\r')
     n++;
 
-  if (n == 4 && !std::strncmp(s, "quit", 4))
+  if (n == 4 && !std::strncmp(s, "quit", 4)) {
+    close_input();
     return CMD_QUIT;
+  }
   if (n == 4 && !std::strncmp(s, "stop", 4))
     return CMD_STOP;
   if (n == 9 && !std::strncmp(s, "ponderhit", 9))

@@ -23,10 +23,12 @@ enum InputCommand { CMD_OTHER, CMD_QUIT, CMD_STOP, CMD_PONDERHIT, CMD_ISREADY, C
 // Reads the next line (blocking, like read_input_line) and names its command, so the
 // search acts on commands without reading protocol text itself. The search reads
 // through this alone: a line it does not act on (CMD_OTHER) is kept, in order, for
-// the command loop to carry out after the search (see next_command_line).
+// the command loop to carry out after the search (see next_command_line). A "quit"
+// ends the input where it stands: nothing after it is read, the lines kept before
+// it are still handed out, then the input reads as ended.
 InputCommand read_input_command();
 
-// True once the end of standard input has been read.
+// True once the end of standard input has been read (or a "quit" during a search).
 bool input_ended();
 
 // The command loop's next line: the oldest line kept during a search if there is

@@ -179,9 +179,11 @@ void SearchControl::poll() {
   int t = current_search_time();
   const int it = Shared.Iteration;
 
-  // Every line waiting is read now: one poll interval per line would delay a
-  // "stop" behind a burst of other commands.
-  while (Bioskey()) {
+  // The lines waiting are read now, up to the one that ends the search (one poll
+  // interval per line would delay a "stop" behind a burst of other commands).
+  // What follows that line is the command loop's to read after the "bestmove", in
+  // order; once the search is ending, for whatever reason, nothing more is read.
+  while (!Shared.AbortSearch && Bioskey()) {
     InputCommand c = read_input_command();
     // The end of input stays "waiting": without its quit meaning, stop looking.
     if (c == CMD_END_OF_INPUT && !QuitOnEndOfInput)

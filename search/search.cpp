@@ -320,8 +320,10 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
     ponderMove = MOVE_NONE;
   }
 
-  send_best_move(bestMove, ponderMove);
+  // The log is complete and on disk before the interface hears the move: a
+  // script may read it as soon as "bestmove" arrives.
   log_search_end(p, int64_t(TM.nodes_searched()), Control.nps(), bestMove, ponderMove);
+  send_best_move(bestMove, ponderMove);
   return rml.get_move_score(0);
 }
 

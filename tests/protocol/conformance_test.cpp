@@ -307,10 +307,67 @@ TEST_F(Conformance, EndOfInputStillRunsTheCommandsBeforeIt) {
                        "Fen is: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -"), 1)
       << harness::join(r.output);
 
+  // "quit" ends the search at once and nothing after it is read, but what came
+  // before it still runs.
   r = harness::run({}, "go depth 30\neval\nquit\nd\n");
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(count_prefix(r.output, "bestmove "), 1u) << harness::join(r.output);
-  EXPECT_EQ(count_prefix(r.output, "Full eval: "), 0u) << harness::join(r.output);
+  EXPECT_EQ(count_prefix(r.output, "Full eval: "), 1u) << harness::join(r.output);
+  EXPECT_EQ(count_prefix(r.output, "Fen is: "), 0u) << harness::join(r.output);
+}
+
+// The output of a run without its banner and its "info" lines.
+std::vector<std::string> answers(const harness::RunResult& r) {
+  std::vector<std::string> v;
+  for (size_t i = 1; i < r.output.size(); i++)
+    if (r.output[i].rfind("info ", 0) != 0)
+      v.push_back(r.output[i]);
+  return v;
+}
+
+// Scripts written in one go run in the order they were written: during a search
+// only "stop", "ponderhit", "isready" and "quit" act at once, the poll reads no
+// further than the line that ends the search, and a "quit" during a search still
+// lets the commands sent before it run.
+TEST_F(Conformance, ScriptsWrittenInOneGoRunInOrder) {
+  const std::string fen = "r1b1k2r/pp1nqppp/2p1pn2/3p4/1bPP4/2NBPN2/PP3PPP/R1BQK2R w KQkq - 0 1";
+  {
+    harness::RunResult r =
+        harness::run({}, "position fen " + fen + "\ngo depth 9\neval\nd\nisready\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    // What "eval" and "d" print on that position after a short search (the
+    // evaluation's weights are those of the last search).
+    harness::RunResult ref = harness::run({}, "position fen " + fen + "\ngo depth 1\neval\nd\nquit\n");
+    std::vector<std::string> expected = answers(ref);
+    ASSERT_GT(expected.size(), 10u) << harness::join(ref.output);
+    ASSERT_EQ(expected[0].rfind("bestmove ", 0), 0u) << expected[0];
+    expected.erase(expected.begin());
+    std::vector<std::string> got = answers(r);
+    ASSERT_EQ(got.size(), expected.size() + 2) << harness::join(r.output);
+    EXPECT_EQ(got[0], "readyok");  // at once, during the search
+    ASSERT_EQ(got[1].rfind("bestmove ", 0), 0u) << got[1];
+    EXPECT_TRUE(uci_board::Board(fen).legal(uci_board::words(got[1])[1])) << got[1];
+    EXPECT_EQ(std::vector<std::string>(got.begin() + 2, got.end()), expected) << harness::join(r.output);
+  }
+  {
+    std::string script;
+    const int n = 50;
+    for (int i = 0; i < n; i++)
+      script += "position startpos moves e2e4\ngo infinite\nstop\n";
+    harness::RunResult r = harness::run({}, script + "isready\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    std::vector<std::string> got = answers(r);
+    ASSERT_EQ(got.size(), size_t(n) + 1) << harness::join(r.output);
+    uci_board::Board afterE4;
+    afterE4.play("e2e4");
+    for (int i = 0; i < n; i++) {
+      ASSERT_EQ(got[i].rfind("bestmove ", 0), 0u) << i << ": " << got[i];
+      EXPECT_TRUE(afterE4.legal(uci_board::words(got[i])[1])) << got[i];
+    }
+    EXPECT_EQ(got.back(), "readyok");
+  }
 }
 
 // "go mate N" ends once an iteration proves a mate in N moves or fewer; without

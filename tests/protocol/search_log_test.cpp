@@ -97,6 +97,35 @@ TEST_F(SearchLog, EverySearchAppendsItsBlock) {
         << l;
 }
 
+// A script may read the log the moment "bestmove" arrives: the search's block is
+// complete and written by then.
+TEST_F(SearchLog, BlockIsCompleteWhenBestmoveArrives) {
+  const std::string path = dir_ + "/log.txt";
+  Engine e;
+  ASSERT_TRUE(e.started());
+  for (const std::string& c : log_on(path))
+    e.send(c);
+  const std::vector<std::string> searches = {
+      "position startpos", "go depth 5", std::string("position fen ") + MateFen, "go depth 2",
+      "position startpos moves d2d4", "go nodes 3000"};
+  size_t gos = 0;
+  for (const std::string& c : searches) {
+    e.send(c);
+    if (c.rfind("go", 0) != 0)
+      continue;
+    bool found = false;
+    e.collect_until(harness::starts_with("bestmove"), harness::DefaultTimeoutMs, &found);
+    ASSERT_TRUE(found) << c;
+    gos++;
+    std::vector<search_log::Reported> reported = search_log::reported_searches(e.transcript());
+    ASSERT_EQ(gos, reported.size());
+    SCOPED_TRACE(c);
+    search_log::check_log(search_log::read_lines(path), reported);
+  }
+  e.send("quit");
+  EXPECT_EQ(0, e.wait_exit());
+}
+
 // The protocol lines without the figures that depend on the clock.
 std::vector<std::string> normalized(const std::vector<std::string>& output) {
   std::vector<std::string> lines;
