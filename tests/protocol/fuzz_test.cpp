@@ -364,7 +364,9 @@ private:
   size_t bestmoves_ = 0, readyoks_ = 0;
   bool ended_ = false;
   const int threads_;       // "Threads" of every session (0: random)
-  bool tableWork_ = false;  // a table change sent may not be done yet
+  // A table change sent may not be done yet: the start-up table and the first
+  // "Hash" of the session to begin with.
+  bool tableWork_ = true;
   int linesSincePosition_ = -1;  // lines sent in this search after a position (-1: none)
   std::vector<std::string> sent_;
 };
