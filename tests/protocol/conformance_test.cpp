@@ -34,14 +34,19 @@ int ms_since(Clock::time_point t) {
   return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
 }
 
+// The 64-bit engine, and the 32-bit one when this build knows it.
+std::vector<std::string> both_builds() {
+  std::vector<std::string> binaries = { harness::engine_binary() };
+  if (!harness::engine32_binary().empty())
+    binaries.push_back(harness::engine32_binary());
+  return binaries;
+}
+
 // A big "Hash" is allocated (or refused) when it is set: "readyok" comes after
 // the table is ready, and the next search does not pay for it. A size the system
 // cannot give is reported and the engine keeps playing, in both builds.
 TEST_F(Conformance, HashIsReadyBeforeReadyokAndNeverKillsTheEngine) {
-  std::vector<std::string> binaries = { harness::engine_binary() };
-  if (!harness::engine32_binary().empty())
-    binaries.push_back(harness::engine32_binary());
-  for (const std::string& binary : binaries) {
+  for (const std::string& binary : both_builds()) {
     SCOPED_TRACE(binary);
     for (const char* mb : { "4096", "8192", "1024" }) {
       SCOPED_TRACE(mb);
@@ -91,24 +96,26 @@ TEST_F(Conformance, HashIsReadyBeforeReadyokAndNeverKillsTheEngine) {
   }
 }
 
-// Resident memory of a process in megabytes (-1 if it cannot be read).
-long resident_mb(pid_t pid) {
+// Resident memory of a process in kilobytes (-1 if it cannot be read).
+long resident_kb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line))
     if (line.rfind("VmRSS:", 0) == 0)
-      return std::atol(line.c_str() + 6) / 1024;
+      return std::atol(line.c_str() + 6);
   return -1;
+}
+
+long resident_mb(pid_t pid) {
+  long kb = resident_kb(pid);
+  return kb < 0 ? kb : kb / 1024;
 }
 
 // The table is in memory when "readyok" answers its "Hash", and so is what a search
 // needs for the "Threads" set: the first search, of a fresh engine or on a fresh
 // table, pays for none of it, in both builds.
 TEST_F(Conformance, SetUpIsDoneBeforeReadyokNotInTheFirstSearch) {
-  std::vector<std::string> binaries = { harness::engine_binary() };
-  if (!harness::engine32_binary().empty())
-    binaries.push_back(harness::engine32_binary());
-  for (const std::string& binary : binaries) {
+  for (const std::string& binary : both_builds()) {
     SCOPED_TRACE(binary);
     {
       Engine e({}, binary);
@@ -122,6 +129,32 @@ TEST_F(Conformance, SetUpIsDoneBeforeReadyokNotInTheFirstSearch) {
       ASSERT_GE(reported, 0) << harness::join(lines);
       // Threads and caches made in the search took 8 to 60 ms and more.
       EXPECT_LE(reported, SlackMs / 2) << "the first search paid for setting up";
+      e.send("quit");
+      EXPECT_EQ(e.wait_exit(), 0);
+    }
+    // Without a clock: a first search that made what it needs (the evaluation
+    // caches of seven more threads are some 7 MB) leaves more memory resident than
+    // it found. A fresh engine, and "Threads" raised between two searches.
+    const std::vector<std::vector<std::string>> setUps = {
+        {}, {"setoption name Threads value 1", "go depth 1", "setoption name Threads value 8"}};
+    for (const std::vector<std::string>& setUp : setUps) {
+      SCOPED_TRACE(harness::join(setUp));
+      Engine e({}, binary);
+      start(e);
+      for (const std::string& c : setUp) {
+        e.send(c);
+        if (c.rfind("go", 0) == 0)
+          until_bestmove(e);
+      }
+      bool ok = false;
+      e.sync(&ok);
+      ASSERT_TRUE(ok);
+      long before = resident_kb(e.pid());
+      e.send("go depth 1");
+      until_bestmove(e);
+      e.sync(&ok);
+      ASSERT_TRUE(ok);
+      EXPECT_LE(resident_kb(e.pid()) - before, 2048) << "the first search made its set-up";
       e.send("quit");
       EXPECT_EQ(e.wait_exit(), 0);
     }
@@ -343,6 +376,12 @@ TEST_F(Conformance, ScriptsWrittenInOneGoRunInOrder) {
     ASSERT_GT(expected.size(), 10u) << harness::join(ref.output);
     ASSERT_EQ(expected[0].rfind("bestmove ", 0), 0u) << expected[0];
     expected.erase(expected.begin());
+    auto line_starting = [&](const std::string& prefix) {
+      return std::find_if(expected.begin(), expected.end(),
+                          [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }) != expected.end();
+    };
+    EXPECT_TRUE(line_starting("Full eval: ")) << harness::join(expected);
+    EXPECT_TRUE(line_starting("Fen is: " + fen.substr(0, fen.size() - 4))) << harness::join(expected);
     std::vector<std::string> got = answers(r);
     ASSERT_EQ(got.size(), expected.size() + 2) << harness::join(r.output);
     EXPECT_EQ(got[0], "readyok");  // at once, during the search

@@ -124,6 +124,24 @@ TEST_F(SearchLog, BlockIsCompleteWhenBestmoveArrives) {
   }
   e.send("quit");
   EXPECT_EQ(0, e.wait_exit());
+
+  // Logged to the engine's own standard output, the lines arrive in the order they
+  // were written: every search's closing block comes before its "bestmove".
+  harness::RunResult r = harness::run(
+      {}, "setoption name Use Search Log value true\n"
+          "setoption name Search Log Filename value /dev/stdout\n"
+          "go depth 5\nposition fen " + std::string(MateFen) + "\ngo depth 2\ngo nodes 3000\nquit\n");
+  EXPECT_EQ(0, r.status) << r.errors;
+  size_t closed = 0, answered = 0;
+  for (const std::string& l : r.output) {
+    if (l.rfind("Ponder move: ", 0) == 0)
+      closed++;
+    else if (l.rfind("bestmove ", 0) == 0) {
+      answered++;
+      EXPECT_EQ(closed, answered) << "the log's block comes after bestmove " << answered;
+    }
+  }
+  EXPECT_EQ(3u, answered) << harness::join(r.output);
 }
 
 // The protocol lines without the figures that depend on the clock.
