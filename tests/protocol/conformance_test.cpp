@@ -77,7 +77,7 @@ TEST_F(Conformance, HashIsReadyBeforeReadyokAndNeverKillsTheEngine) {
       Clock::time_point t0 = Clock::now();
       e.send("go movetime 100");
       std::vector<std::string> lines = until_bestmove(e, 10000);
-      // The new pages are still to be touched; a search that allocated or
+      // The table was brought in before "readyok"; a search that allocated or
       // cleared the table itself took 5 s and more, so a busy machine gets room.
       EXPECT_LE(ms_since(t0), 2500) << "the search paid for the table";
 
