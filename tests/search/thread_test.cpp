@@ -1,23 +1,36 @@
 // The thread manager: which thread may be booked (the helpful-master rule), which
 // running split point an idle thread joins, stop requests through nested split
 // points, the refusals of split, splits run by the real helper threads (the move a
-// singular test leaves out stays out), and whole searches with several threads
-// (mates still found exactly, every thread's nodes counted, helpers asleep after
-// the search).
+// singular test leaves out stays out), the rules of the split points' move loops
+// searched by one thread at chosen bounds and move counts (a cut-off stops the
+// helpers, a stopped thread's value is dropped, no window search once alpha reached
+// beta, the null window of a non-PV split point, no move-count pruning while every
+// move so far is mated), the cap on threads per split point for booked and joining
+// threads alike, and whole searches with several threads (mates still found
+// exactly, every thread's nodes counted, helpers asleep after the search).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "eval/evaluate.h"
 #include "frontend/ucioption.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
+#include "platform/input.h"
+#include "platform/system.h"
 #include "search/history.h"
 #include "search/movepick.h"
+#include "search/node.h"
+#include "search/rules.h"
 #include "search/search.h"
 #include "search/thread.h"
 #include "search/tt.h"
@@ -52,6 +65,61 @@ protected:
     }
     return false;
   }
+
+  // A moment in the middle of a search of thread 0, the same in every run: the poll,
+  // every NodesBetweenPolls nodes of thread 0, answers the "isready" waiting on its
+  // input, and the answer (written to std::cout, caught here) runs `act` on the
+  // searching thread itself, at the node count given. Between construction and
+  // destruction the search is an infinite one without limits.
+  class ActAtNode : public std::streambuf {
+  public:
+    ActAtNode(uint64_t node, std::function<void()> act) : act_(std::move(act)) {
+      Control.start(get_system_time(), true, false, 0, 0, 0);
+      Control.NodesBetweenPolls = int(node);
+      old_ = std::cout.rdbuf(this);
+      InProcessSearch::feed("isready");
+    }
+    ~ActAtNode() override {
+      // A search shorter than the node count leaves the line waiting: not for the next.
+      draining_ = true;
+      while (Bioskey())
+        read_input_command();
+      std::cout.rdbuf(old_);
+      Control.NodesBetweenPolls = 30000;
+    }
+    bool fired() const { return fired_; }
+
+  protected:
+    int overflow(int c) override {
+      if (c != EOF)
+        put(char(c));
+      return c == EOF ? 0 : c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+      for (std::streamsize i = 0; i < n; i++)
+        put(s[i]);
+      return n;
+    }
+
+  private:
+    void put(char c) {
+      if (c != '\n') {
+        line_ += c;
+        return;
+      }
+      if (line_ == "readyok" && !fired_ && !draining_) {
+        fired_ = true;
+        Control.NodesBetweenPolls = 1 << 30;
+        act_();
+      }
+      line_.clear();
+    }
+
+    std::function<void()> act_;
+    std::streambuf* old_;
+    std::string line_;
+    bool fired_ = false, draining_ = false;
+  };
 };
 
 std::string last_score(const std::string& out) {
@@ -385,6 +453,372 @@ TEST_F(Threads, SplitLeavesTheExcludedMoveOut) {
   }
   TM.put_threads_to_sleep();
   EXPECT_TRUE(helpers_asleep());
+}
+
+// A split point whose moves thread 0 (the test's own thread) searches alone: the
+// helpers sleep, so nobody else takes a move and the result depends only on the
+// node, its bounds and the move count it starts from (each run starts from an
+// empty table and history).
+class LoneSplit {
+public:
+  static const int Ply = 1;
+
+  LoneSplit(const std::string& fen, bool pvNode, Depth depth, Value alpha, Value beta,
+            Value bestValue, int moves, Value eval = VALUE_DRAW)
+      : pos_(fen), sp_(new SplitPoint()) {
+    std::memset(static_cast<void*>(ss_), 0, sizeof(ss_));
+    for (int i = 0; i < 4; i++) {
+      ss_[i].init(i);
+      ss_[i].initKillers();
+    }
+    ss_[Ply].eval = eval;
+
+    SplitPoint& sp = *sp_;
+    sp.parent = nullptr;
+    sp.pos = &pos_;
+    sp.pvNode = pvNode;
+    sp.depth = depth;
+    sp.mateThreat = false;
+    sp.beta = beta;
+    sp.ply = Ply;
+    sp.master = 0;
+    sp.excludedMove = MOVE_NONE;
+    sp.mp = nullptr;
+    sp.parentSstack = ss_;
+    sp.alpha = pvNode ? alpha : Value(beta - 1);
+    sp.bestValue = bestValue;
+    sp.moves = moves;
+    sp.cpus = 1;
+    sp.stopRequest = false;
+    sp.joinable = false;
+    sp.slaves[0] = 1;
+    std::memcpy(static_cast<void*>(sp.sstack[0] + Ply - 1), ss_ + Ply - 1, 4 * sizeof(SearchStack));
+  }
+
+  // Searches the split point's moves (once); returns the nodes searched.
+  uint64_t run() {
+    TT.clear();
+    H.clear();
+    SplitPoint& sp = *sp_;
+    MovePicker mp(pos_, MOVE_NONE, sp.depth, H, &ss_[Ply], sp.pvNode ? -VALUE_INFINITE : sp.beta);
+    sp.mp = &mp;
+    Thread& t = TM.thread(0);
+    t.nodes = 0;
+    t.splitPoint = &sp;
+    Control.start(get_system_time(), true, false, 0, 0, 0);
+    if (sp.pvNode)
+      sp_search_pv(&sp, 0);
+    else
+      sp_search(&sp, 0);
+    t.splitPoint = nullptr;
+    sp.mp = nullptr;
+    return t.nodes;
+  }
+
+  SplitPoint& sp() { return *sp_; }
+  // The node's record in the master's stack: where the split point's variation goes.
+  const SearchStack& node_record() const { return ss_[Ply]; }
+
+private:
+  Position pos_;
+  SearchStack ss_[PLY_MAX_PLUS_2];
+  std::unique_ptr<SplitPoint> sp_;
+};
+
+// Two threads active and the helpers asleep: a direct call of a split point's move
+// loop on thread 0 meets no other thread, and no node below it can split.
+void search_alone() {
+  TM.put_threads_to_sleep();
+  TM.set_active_threads(2);
+  init_eval(2);
+  Shared.AbortSearch = false;
+  TT.set_size(16);
+}
+
+const char* const Middlegame = "r1bq1r1k/b1p1npp1/p2p3p/1p6/3PP3/1B2NN2/PP3PPP/R2Q1RK1 w - - 1 16";
+const char* const MateInOne = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";  // Ra8 mates
+// White in check with a single evasion, the quiet Kh1; the game goes on from there.
+const char* const OneQuietMove = "3q1rk1/ppp3pp/2np4/2b1p3/B3P3/2N3N1/PPP3PP/RQ4K1 w - - 0 1";
+
+// A cut-off at a split point raises its stop request, PV node or not: that is what
+// every thread searching at or below it looks at (StopRequestsReachNestedSplitPoints).
+// A value that only raises alpha stops nobody.
+TEST_F(Threads, SplitPointThatFailsHighTellsItsHelpersToStop) {
+  ASSERT_TRUE(helpers_asleep());
+  search_alone();
+  const Move mate = move_from_string(Position(MateInOne), "a1a8");
+  for (bool pvNode : { true, false })
+    for (Value beta : { Value(1000), value_mate_in(1) }) {
+      SCOPED_TRACE(::testing::Message() << (pvNode ? "PV" : "non-PV") << " split point, beta " << int(beta));
+      const bool failsHigh = beta == Value(1000);
+      LoneSplit s(MateInOne, pvNode, Depth(3 * OnePly), Value(0), beta, Value(0), 1);
+      s.run();
+      EXPECT_EQ(s.sp().bestValue, value_mate_in(2));
+      EXPECT_EQ(s.sp().stopRequest, failsHigh);
+      if (pvNode || failsHigh) {
+        EXPECT_EQ(s.node_record().pv[LoneSplit::Ply], mate);
+      }
+      if (pvNode) {
+        EXPECT_EQ(s.sp().alpha, value_mate_in(2));
+      }
+    }
+}
+
+// A thread told to stop in the middle of a move brings back a partial value: it is
+// not the split point's result, whether the stop came from this split point (a
+// cut-off by another thread) or from one above it. The stop comes at the 1000th node
+// of a move whose search would take hours.
+TEST_F(Threads, StoppedThreadsValueIsNotTaken) {
+  ASSERT_TRUE(helpers_asleep());
+  search_alone();
+  for (bool pvNode : { true, false })
+    for (bool fromAbove : { false, true }) {
+      SCOPED_TRACE(::testing::Message() << (pvNode ? "PV" : "non-PV") << ", stop from "
+                                        << (fromAbove ? "the split point above" : "this split point"));
+      // The best value so far lies far below anything a search brings back.
+      LoneSplit s(Middlegame, pvNode, Depth(30 * OnePly), Value(0), Value(pvNode ? 200 : 100), Value(-20000), 1);
+      std::unique_ptr<SplitPoint> above(new SplitPoint());
+      above->parent = nullptr;
+      above->stopRequest = false;
+      if (fromAbove)
+        s.sp().parent = above.get();
+      SplitPoint* stopped = fromAbove ? above.get() : &s.sp();
+      ActAtNode stop(1000, [stopped] { stopped->stopRequest = true; });
+      uint64_t nodes = s.run();
+      ASSERT_TRUE(stop.fired());
+      EXPECT_LT(nodes, 2000u);
+      EXPECT_EQ(s.sp().moves, 2);
+      EXPECT_EQ(s.sp().bestValue, Value(-20000));
+      if (pvNode) {
+        EXPECT_EQ(s.sp().alpha, Value(0));
+      }
+      EXPECT_EQ(s.node_record().pv[LoneSplit::Ply], MOVE_NONE);
+    }
+}
+
+// At a PV split point a null-window value inside (alpha, beta) is searched again
+// with the window, from the alpha of that moment: when another thread has raised
+// alpha to beta meanwhile (here in the middle of the null-window search) no window
+// is left and there is no second search. The reference is the same move searched
+// with beta just above alpha, where the null-window value ends the move: the same
+// nodes, the same value.
+TEST_F(Threads, PvSplitSearchesNoWindowOnceAlphaReachedBeta) {
+  ASSERT_TRUE(helpers_asleep());
+  search_alone();
+  const Depth depth = Depth(10 * OnePly);
+  ASSERT_EQ(pv_reduction(depth, 2), Depth(0));  // the second move, not reduced
+  const Value beta = Value(2000);
+
+  // The move's value, then an alpha a little below it.
+  LoneSplit probe(OneQuietMove, true, depth, Value(-2000), beta, -VALUE_INFINITE, 1);
+  probe.run();
+  const Value alpha = Value(probe.sp().bestValue - 30);
+  SCOPED_TRACE(int(alpha));
+
+  LoneSplit narrow(OneQuietMove, true, depth, alpha, Value(alpha + 1), -VALUE_INFINITE, 1);
+  const uint64_t nullWindowNodes = narrow.run();
+  const Value nullWindowValue = narrow.sp().bestValue;
+  ASSERT_GT(nullWindowValue, alpha);
+  ASSERT_LT(nullWindowValue, beta);
+  ASSERT_GT(nullWindowNodes, 100u);
+
+  // Without the raise the window search follows.
+  LoneSplit wide(OneQuietMove, true, depth, alpha, beta, -VALUE_INFINITE, 1);
+  ASSERT_GT(wide.run(), nullWindowNodes);
+
+  LoneSplit raised(OneQuietMove, true, depth, alpha, beta, -VALUE_INFINITE, 1);
+  SplitPoint* sp = &raised.sp();
+  ActAtNode raise(nullWindowNodes / 2, [sp, beta] { sp->alpha = beta; });
+  const uint64_t nodes = raised.run();
+  ASSERT_TRUE(raise.fired());
+  EXPECT_EQ(nodes, nullWindowNodes);
+  EXPECT_EQ(raised.sp().bestValue, nullWindowValue);
+  EXPECT_EQ(raised.sp().alpha, beta);
+  EXPECT_EQ(raised.sp().moves, 2);
+}
+
+// A non-PV split point searches a move with the null window at beta: a late move
+// first reduced, then (only when that holds beta) at full depth with that window
+// again. A PV split point whose alpha is beta - 1 has no window to search in and
+// searches a move the same way; with the single move of the position (an evasion:
+// nothing is pruned), at move counts that give the same reduction, both must search
+// the same nodes and find the same value: for each beta around the move's value,
+// and for one where the move fails low by a single point (no second search then).
+TEST_F(Threads, NonPvSplitSearchesAtTheNullWindowOfBeta) {
+  ASSERT_TRUE(helpers_asleep());
+  search_alone();
+  ASSERT_EQ(test_support::legal_moves(Position(OneQuietMove)).size(), 1u);
+  const Depth depth = Depth(10 * OnePly);
+  // The first move count with a non-PV reduction, and one giving the PV split point
+  // the same reduction.
+  int nonPvCount = 0, pvCount = 0;
+  for (int mc = 2; mc < 60 && !pvCount; mc++) {
+    if (!nonPvCount && nonpv_reduction(depth, mc) > Depth(0))
+      nonPvCount = mc;
+    if (nonPvCount && pv_reduction(depth, mc) == nonpv_reduction(depth, nonPvCount))
+      pvCount = mc;
+  }
+  ASSERT_GT(pvCount, 0);
+  ASSERT_EQ(nonpv_reduction(depth, 1), Depth(0));
+  ASSERT_EQ(pv_reduction(depth, 1), Depth(0));
+
+  LoneSplit probe(OneQuietMove, true, depth, Value(-2000), Value(2000), -VALUE_INFINITE, 1);
+  probe.run();
+  const Value v = probe.sp().bestValue;
+
+  struct Case {
+    const char* what;
+    int nonPvMoveCount, pvMoveCount;
+  } cases[] = {
+    { "full depth at once", 1, 1 },
+    { "reduced, then full depth", nonPvCount, pvCount },
+  };
+  for (const Case& c : cases) {
+    // The PV split point's value at the null window of beta.
+    auto pvValue = [&](Value beta, uint64_t* nodes) {
+      LoneSplit pv(OneQuietMove, true, depth, Value(beta - 1), beta, -VALUE_INFINITE, c.pvMoveCount - 1);
+      *nodes = pv.run();
+      return Value(pv.sp().bestValue);
+    };
+    std::vector<Value> betas;
+    for (int d = -2; d <= 2; d++)
+      betas.push_back(Value(v + d));
+    // From well above the move's value, beta goes to one above each fail-low value
+    // until the move fails low by one point.
+    Value failsByOne = Value(v + 100);
+    bool found = false;
+    for (int step = 0; step < 20 && !found; step++) {
+      uint64_t n;
+      Value r = pvValue(failsByOne, &n);
+      ASSERT_LT(r, failsByOne);
+      found = (r == failsByOne - 1);
+      if (!found)
+        failsByOne = Value(r + 1);
+    }
+    ASSERT_TRUE(found);
+    betas.push_back(failsByOne);
+
+    for (Value beta : betas) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", beta " << int(beta) << " (move value " << int(v) << ")");
+      uint64_t pvNodes;
+      const Value pv = pvValue(beta, &pvNodes);
+      LoneSplit nonPv(OneQuietMove, false, depth, Value(0), beta, -VALUE_INFINITE, c.nonPvMoveCount - 1);
+      const uint64_t nonPvNodes = nonPv.run();
+      EXPECT_EQ(nonPvNodes, pvNodes);
+      EXPECT_EQ(nonPv.sp().bestValue, pv);
+      EXPECT_GT(nonPvNodes, 50u);
+    }
+  }
+}
+
+// Move-count pruning at a split point needs a value to keep: while every move
+// searched so far is mated, the late quiet moves are searched; with any other best
+// value they are left out (from the move count on where the rule begins).
+TEST_F(Threads, SplitPointPrunesOnlyWhenNotEveryMoveSoFarIsMated) {
+  ASSERT_TRUE(helpers_asleep());
+  search_alone();
+  const Depth depth = Depth(2 * OnePly);
+  const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";  // quiet moves only
+  const int firstPruned = futility_move_count(depth);
+  const Value beta = Value(-1000);  // far below: futility prunes nothing
+  struct Case {
+    Value bestValue;
+    bool searched;
+  } cases[] = {
+    { value_mated_in(2), true },
+    { value_mated_in(PLY_MAX), true },
+    { Value(value_mated_in(PLY_MAX) + 1), false },
+    { Value(-1200), false },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.bestValue));
+    LoneSplit s(start, false, depth, Value(0), beta, c.bestValue, firstPruned - 1, Value(0));
+    uint64_t nodes = s.run();
+    if (c.searched) {
+      EXPECT_GT(nodes, 0u);
+      EXPECT_GE(s.sp().bestValue, beta);
+    } else {
+      EXPECT_EQ(nodes, 0u);
+      EXPECT_EQ(s.sp().bestValue, c.bestValue);
+      EXPECT_EQ(s.sp().moves, firstPruned - 1 + 20);  // every move taken, none searched
+    }
+  }
+}
+
+// A split point takes at most "Maximum Number of Threads per Split Point" threads,
+// the master included: those it books when it starts and those that join it later
+// while it runs. Threads 1-7 of a manager of its own are records only; the master
+// (the test thread) searches the split point's moves and, at its first node, the
+// threads that were busy at the split come free and try to join, and then all the
+// helpers leave again.
+TEST_F(Threads, SplitPointTakesNoMoreThreadsThanItsCap) {
+  ASSERT_TRUE(helpers_asleep());
+  search_alone();
+  struct Case {
+    int cap;
+    int freeAtSplit;  // threads 1.. available when the node splits
+    int freeLater;    // the next ones, free only while it runs
+  } cases[] = {
+    { 4, 7, 0 }, { 5, 2, 5 }, { 8, 7, 0 }, { 6, 3, 1 }, { 7, 1, 6 },
+  };
+  Position pos(Middlegame);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "cap " << c.cap << ", " << c.freeAtSplit << " free at the split, "
+                                      << c.freeLater << " later");
+    Shared.MaxThreadsPerSplitPoint = c.cap;
+    std::unique_ptr<ThreadsManager> tm(new ThreadsManager);
+    tm->set_active_threads(MAX_THREADS);
+    tm->wake_sleeping_threads();  // a search runs (no helper threads exist here)
+    for (int i = 0; i < MAX_THREADS; i++)
+      tm->thread(i).state = (i >= 1 && i <= c.freeAtSplit ? THREAD_AVAILABLE : THREAD_SEARCHING);
+    SplitPoint& sp = tm->split_point(0, 0);
+    const int booked = std::min(c.freeAtSplit, c.cap - 1);
+    const int all = std::min(1 + c.freeAtSplit + c.freeLater, c.cap);
+
+    ActAtNode whileItRuns(1, [&] {
+      int b = 0;
+      for (int i = 1; i < MAX_THREADS; i++) {
+        bool isBooked = tm->thread(i).state == THREAD_WORKISWAITING;
+        EXPECT_EQ(sp.slaves[i] != 0, isBooked) << i;
+        b += isBooked;
+      }
+      EXPECT_EQ(b, booked);
+      EXPECT_EQ(sp.cpus, 1 + booked);
+      for (int i = c.freeAtSplit + 1; i <= c.freeAtSplit + c.freeLater; i++)
+        tm->thread(i).state = THREAD_AVAILABLE;
+      int joined = 0;
+      for (int i = 1; i < MAX_THREADS; i++)
+        if (tm->thread(i).state == THREAD_AVAILABLE)
+          joined += tm->join_running_split_point(i);
+      EXPECT_EQ(joined, all - 1 - booked);
+      EXPECT_EQ(sp.cpus, all);
+      // The helpers leave as a finished one would.
+      for (int i = 1; i < MAX_THREADS; i++)
+        if (sp.slaves[i]) {
+          sp.slaves[i] = 0;
+          sp.cpus--;
+          tm->thread(i).state = THREAD_AVAILABLE;
+        }
+    });
+    H.clear();
+    TT.clear();
+    SearchStack ss[PLY_MAX_PLUS_2];
+    for (int i = 0; i < 4; i++) {
+      ss[i].init(i);
+      ss[i].initKillers();
+    }
+    MovePicker mp(pos, MOVE_NONE, Depth(2 * OnePly), H, &ss[1], -VALUE_INFINITE);
+    Value alpha = Value(-100), bestValue = Value(-100);
+    int moves = 1;
+    ASSERT_TRUE(tm->split(pos, ss, 1, &alpha, VALUE_INFINITE, &bestValue, Depth(2 * OnePly), false, &moves,
+                          &mp, 0, true));
+    EXPECT_TRUE(whileItRuns.fired());
+    EXPECT_EQ(tm->splits_made(), 1u);
+    EXPECT_EQ(tm->late_joins(), uint64_t(all - 1 - booked));
+    EXPECT_EQ(tm->thread(0).activeSplitPoints, 0);
+    tm->put_threads_to_sleep();
+  }
+  Shared.MaxThreadsPerSplitPoint = 5;
 }
 
 struct MateCase {
