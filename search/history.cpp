@@ -17,7 +17,8 @@ void History::clear() {
   for (int p = 0; p < 16; p++)
     for (int s = 0; s < 64; s++) {
       save(history[p][s], 0);
-      save(maxStaticValueDelta[p][s], 0);
+      for (int t = 0; t < MAX_THREADS; t++)
+        save(maxStaticValueDelta[t][p][s], 0);
     }
 }
 
@@ -43,9 +44,11 @@ void History::failure(Piece p, Square to, Depth d) {
     halve();
 }
 
-void History::set_gain(Piece p, Square to, Value delta) {
+void History::set_gain(Piece p, Square to, Value delta, int threadID) {
   assert(int(p) >= 0 && int(p) < 16 && square_is_ok(to));
-  int g = load(maxStaticValueDelta[p][to]);
-  save(maxStaticValueDelta[p][to], g > int(delta) ? g - 1 : int(delta));
+  assert(threadID >= 0 && threadID < MAX_THREADS);
+  std::atomic<int>& e = maxStaticValueDelta[threadID][p][to];
+  int g = load(e);
+  save(e, g > int(delta) ? g - 1 : int(delta));
 }
 

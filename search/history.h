@@ -11,8 +11,10 @@
 // A history entry reaching this size (either sign) halves the whole table.
 const int HistoryMax = 100000;
 
-// Shared by all search threads without a lock: entries are relaxed atomics, so
-// concurrent updates may be lost or mixed (only move order changes) but never race.
+// The cut-off counts are shared by all search threads without a lock: entries are
+// relaxed atomics, so concurrent updates may be lost or mixed (only move order
+// changes) but never race. The gains are learnt at almost every node, so each
+// thread keeps its own (its slice on lines of its own, not written by the others).
 class History {
 public:
   History();
@@ -28,18 +30,20 @@ public:
     assert(int(p) >= 0 && int(p) < 16 && square_is_ok(to));
     return history[p][to].load(std::memory_order_relaxed);
   }
-  // Raises the gain at once, lowers it by one per smaller observation.
-  void set_gain(Piece p, Square to, Value delta);
-  Value gain(Piece p, Square to) const {
+  // Raises the gain at once, lowers it by one per smaller observation; the gains
+  // of the given search thread.
+  void set_gain(Piece p, Square to, Value delta, int threadID = 0);
+  Value gain(Piece p, Square to, int threadID = 0) const {
     assert(int(p) >= 0 && int(p) < 16 && square_is_ok(to));
-    return Value(maxStaticValueDelta[p][to].load(std::memory_order_relaxed));
+    assert(threadID >= 0 && threadID < MAX_THREADS);
+    return Value(maxStaticValueDelta[threadID][p][to].load(std::memory_order_relaxed));
   }
 
 private:
   void halve();
 
-  std::atomic<int> history[16][64];
-  std::atomic<int> maxStaticValueDelta[16][64];
+  alignas(64) std::atomic<int> history[16][64];
+  alignas(64) std::atomic<int> maxStaticValueDelta[MAX_THREADS][16][64];
 };
 
 // The search's table.

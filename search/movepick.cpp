@@ -60,8 +60,8 @@ bool is_noncapture_kind(const Position& pos, Move m) {
 }  // namespace
 
 MovePicker::MovePicker(const Position& p, Move ttm, Depth d, const History& h,
-                       const SearchStack* ss, Value beta)
-    : pos(p), H(h), badCaptureThreshold(0), phase(PH_STOP), evasionCount(0) {
+                       const SearchStack* ss, Value beta, int threadID)
+    : pos(p), H(h), threadID(threadID), badCaptureThreshold(0), phase(PH_STOP), evasionCount(0) {
   bool inCheck = p.is_check();
 
   moves[0].score = INT_MAX;  // bounds the quiet-move sort
@@ -183,7 +183,7 @@ void MovePicker::score_noncaptures() {
     if (hs > 0)
       hs += 10000;
     if (ourPawns & outpost_mask(them, to))
-      hs += 20 * int(H.gain(piece, to));
+      hs += 20 * int(H.gain(piece, to, threadID));
     cur->score = hs;
   }
 }

@@ -28,9 +28,10 @@ enum MovegenPhase {
 class MovePicker {
 public:
   // ss is the node's search-stack record (null in the quiescence search and in
-  // perft); beta decides with ss->eval whether slightly losing captures stay early.
+  // perft); beta decides with ss->eval whether slightly losing captures stay early;
+  // threadID picks the searching thread's gains.
   MovePicker(const Position& p, Move ttm, Depth d, const History& h,
-             const SearchStack* ss = nullptr, Value beta = -VALUE_INFINITE);
+             const SearchStack* ss = nullptr, Value beta = -VALUE_INFINITE, int threadID = 0);
   MovePicker(const MovePicker&) = delete;
   MovePicker& operator=(const MovePicker&) = delete;
 
@@ -51,6 +52,7 @@ private:
 
   const Position& pos;
   const History& H;
+  int threadID;
   MoveStack ttMoves[2];
   MoveStack killers[2];
   int badCaptureThreshold;

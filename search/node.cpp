@@ -125,7 +125,7 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
   if (!isCheck) {
     EvalInfo ei;
     ss[ply].eval = evaluate(pos, ei, threadID);
-    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval);
+    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval, threadID);
   }
 
   // Without a table move, a shallower search finds one to try first.
@@ -138,7 +138,7 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
   // A mate threat against the side to move may extend its moves.
   const bool mateThreat = pos.has_mate_threat(opposite_color(pos.side_to_move()));
 
-  MovePicker mp(pos, ttMove, depth, H, &ss[ply], -VALUE_INFINITE);
+  MovePicker mp(pos, ttMove, depth, H, &ss[ply], -VALUE_INFINITE, threadID);
   CheckInfo ci(pos);
   Move move;
 
@@ -223,7 +223,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
       ss[ply].eval = freshEval;
 
     refinedValue = refine_eval(tte, ss[ply].eval, ply);  // Enhance accuracy with TT value if possible
-    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval);
+    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval, threadID);
   }
 
   // Razoring: far below beta at low depth, the quiescence search decides.
@@ -301,7 +301,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
     tte = TT.retrieve(posKey);
   }
 
-  MovePicker mp(pos, ttMove, depth, H, &ss[ply], beta);
+  MovePicker mp(pos, ttMove, depth, H, &ss[ply], beta, threadID);
   CheckInfo ci(pos);
   Value alpha = Value(beta - 1);  // the null window's lower edge; a value above it cuts off
   Move movesSearched[MAX_MOVES];
@@ -326,7 +326,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
     // Quiet moves that cannot plausibly reach beta are not searched.
     Value futilityValue;
     if (prune_quiet_move(pos, ss[ply], move, ttMove, f, isCheck, depth, newDepth, moveCount, bestValue,
-                         beta, futilityValue)) {
+                         beta, futilityValue, threadID)) {
       if (futilityValue > bestValue)
         bestValue = futilityValue;
       continue;
@@ -412,7 +412,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 
   if (!isCheck) {
     ss[ply].eval = staticValue;
-    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval);
+    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval, threadID);
   }
 
   // Stand pat: the side to move need not capture.
@@ -435,7 +435,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 
   // Below the horizon the picker yields captures, queen promotions and, at the first
   // ply (or the second near beta), quiet checks.
-  MovePicker mp(pos, ttMove, deepChecks ? Depth(0) : depth, H, nullptr, -VALUE_INFINITE);
+  MovePicker mp(pos, ttMove, deepChecks ? Depth(0) : depth, H, nullptr, -VALUE_INFINITE, threadID);
   CheckInfo ci(pos);
   enoughMaterial = pos.non_pawn_material(pos.side_to_move()) > RookValueMidgame;
   futilityBase = staticValue + FutilityMarginQS + ei.futilityMargin[pos.side_to_move()];
@@ -559,7 +559,7 @@ void sp_search_moves(SplitPoint* sp, int threadID) {
     // Pruning as at any non-PV node; the node's table move was searched before the split.
     Value futilityValue;
     if (!PvNode && prune_quiet_move(pos, ss[ply], move, MOVE_NONE, f, isCheck, sp->depth, newDepth,
-                                    moveCount, sp->bestValue, beta, futilityValue)) {
+                                    moveCount, sp->bestValue, beta, futilityValue, threadID)) {
       sp->lock.lock();
       if (futilityValue > sp->bestValue)
         sp->bestValue = futilityValue;

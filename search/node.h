@@ -93,7 +93,7 @@ template <typename BestValue>
 STEP_INLINE bool prune_quiet_move(const Position& pos, const SearchStack& s, Move move, Move ttMove,
                                   const MoveFacts& f, bool isCheck, Depth depth, Depth newDepth,
                                   int moveCount, const BestValue& bestValue, Value beta,
-                                  Value& futilityValue) {
+                                  Value& futilityValue, int threadID) {
   futilityValue = -VALUE_INFINITE;
   if (isCheck || f.dangerous || f.captureOrPromotion || move_is_castle(move) || move == ttMove)
     return false;
@@ -105,7 +105,7 @@ STEP_INLINE bool prune_quiet_move(const Position& pos, const SearchStack& s, Mov
 
   Depth predictedDepth = Depth(newDepth - nonpv_reduction(depth, moveCount));
   Value v = s.eval + futility_margin(predictedDepth, moveCount) +
-            H.gain(pos.piece_on(move_from(move)), move_to(move)) + Value(45);
+            H.gain(pos.piece_on(move_from(move)), move_to(move), threadID) + Value(45);
   if (v >= beta)
     return false;
   futilityValue = v;

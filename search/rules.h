@@ -60,8 +60,9 @@ bool ok_to_use_TT(const TTEntry* tte, Depth depth, Value beta, int ply, bool all
 // The table's bound when it is tighter than the static evaluation in its direction.
 Value refine_eval(const TTEntry* tte, Value defaultEval, int ply);
 
-// Learns how much the static evaluation changed after the parent's quiet move m.
-void update_gains(const Position& pos, Move m, Value before, Value after);
+// Learns how much the static evaluation changed after the parent's quiet move m
+// (into the gains of the given search thread).
+void update_gains(const Position& pos, Move m, Value before, Value after, int threadID);
 
 // The side to move has a piece other than pawns (null move is unsafe without).
 bool ok_to_do_nullmove(const Position& pos);

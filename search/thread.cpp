@@ -11,6 +11,7 @@
 
 #include "platform/system.h"
 #include "search/control.h"
+#include "search/tt.h"
 
 ThreadsManager TM;
 
@@ -100,7 +101,10 @@ void ThreadsManager::init_threads() {
   // Each helper is asleep before the next one starts.
   for (int i = 1; i < MAX_THREADS; i++) {
     try {
-      handles[i] = std::thread([this, i] { idle_loop(i, nullptr); });
+      handles[i] = std::thread([this, i] {
+        TranspositionTable::bind_thread(i);
+        idle_loop(i, nullptr);
+      });
     } catch (const std::system_error&) {
       std::cout << "Failed to create thread number " << i << std::endl;
       exit_with_failure();

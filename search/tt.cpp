@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -123,10 +124,22 @@ bool prepare_table(void* mem, size_t bytes, int threads) {
 
 void prefetch_tt(Key key) { TT.prefetch(key); }
 
+namespace {
+
+// The search thread the calling thread is, for its count of stores.
+thread_local int WriterSlot = 0;
+
+}  // namespace
+
 TranspositionTable::TranspositionTable()
-    : writes(0), size(0), entries(nullptr), generation(0), requested(0), pristine(true) {
-  std::memset(pad_before, 0, sizeof(pad_before));
-  std::memset(pad_after, 0, sizeof(pad_after));
+    : size(0), entries(nullptr), generation(0), requested(0), pristine(true) {
+  for (WriteCount& w : writes)
+    w.n = 0;
+}
+
+void TranspositionTable::bind_thread(int threadID) {
+  assert(threadID >= 0 && threadID < MAX_THREADS);
+  WriterSlot = threadID;
 }
 
 TranspositionTable::~TranspositionTable() { release(); }
@@ -233,7 +246,8 @@ void TranspositionTable::store(Key posKey, Value v, ValueType t, Depth d, Move m
       replace = tte;
   }
   *replace = TTEntry(posKey32, v, t, d, m, generation);
-  writes.store(writes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  std::atomic<uint32_t>& w = writes[WriterSlot].n;
+  w.store(w.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 const TTEntry* TranspositionTable::retrieve(Key posKey) const {
@@ -258,7 +272,8 @@ void TranspositionTable::prefetch(Key posKey) const {
 
 void TranspositionTable::new_search() {
   generation++;
-  writes.store(0, std::memory_order_relaxed);
+  for (WriteCount& w : writes)
+    w.n.store(0, std::memory_order_relaxed);
 }
 
 void TranspositionTable::insert_pv(const Position& pos, Move pv[]) {
@@ -301,6 +316,9 @@ int TranspositionTable::full() const {
   if (size == 0)
     return 0;
   double N = double(size) * ClusterSize;
-  double W = double(writes.load(std::memory_order_relaxed));
+  uint32_t stored = 0;
+  for (const WriteCount& w : writes)
+    stored += w.n.load(std::memory_order_relaxed);
+  double W = double(stored);
   return int(1000 * (1 - std::exp(W * std::log(1.0 - 1.0 / N))));
 }

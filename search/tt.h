@@ -91,6 +91,9 @@ public:
   void extract_pv(const Position& pos, Move pv[], const int pvSize);
   // Estimated fill of the table in per mille.
   int full() const;
+  // The calling thread is search thread threadID from now on: its stores are
+  // counted apart from the other threads'. (Unbound threads count as thread 0.)
+  static void bind_thread(int threadID);
 
   // Number of clusters (0 before the first set_size).
   size_t cluster_count() const { return size; }
@@ -101,11 +104,12 @@ public:
 private:
   TTEntry* first_entry(Key posKey) const;
 
-  char pad_before[60];
-  // Evictions since new_search; bumped by every thread, a lost increment only
-  // lowers the fill estimate.
-  std::atomic<uint32_t> writes;
-  char pad_after[64];
+  // Evictions since new_search, counted by each search thread on a line of its own
+  // (a shared count would be a line every thread writes at almost every store).
+  struct alignas(64) WriteCount {
+    std::atomic<uint32_t> n;
+  };
+  WriteCount writes[MAX_THREADS];
   void release();
   void allocate(uint64_t clusters, int threads);
 
