@@ -175,6 +175,24 @@ TEST_F(TTTest, FillEstimateCountsEvictions) {
   EXPECT_EQ(tt.current_generation(), 1);
 }
 
+// Search threads count their stores apart: the estimate adds up every thread's,
+// and a new search clears them all.
+TEST_F(TTTest, FillEstimateAddsTheStoresOfEveryThread) {
+  auto store_range = [this](uint32_t from, uint32_t to) {
+    for (uint32_t i = from; i <= to; i++)
+      tt.store(key_of(i), Value(0), VALUE_TYPE_EXACT, Depth(2), MOVE_NONE);
+  };
+  store_range(1, 40000);
+  std::thread helper([&] {
+    TranspositionTable::bind_thread(5);
+    store_range(40001, 100005);
+  });
+  helper.join();
+  EXPECT_EQ(tt.full(), 263);
+  tt.new_search();
+  EXPECT_EQ(tt.full(), 0);
+}
+
 TEST(TTValue, MateScoresRoundTripAndCountFromTheStoredPosition) {
   EXPECT_EQ(value_to_tt(Value(29990), 7), Value(29997));
   EXPECT_EQ(value_from_tt(Value(29997), 7), Value(29990));
