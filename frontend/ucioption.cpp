@@ -139,7 +139,7 @@ void init_uci_options() {
   int cpus = cpu_count();
   set_default(OptionThreads, cpus);
   if (cpus > 7)
-    set_default(OptionMinimumSplitDepth, 7);
+    set_default(OptionMinimumSplitDepth, 5);
 }
 
 void print_uci_options() {

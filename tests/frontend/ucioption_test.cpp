@@ -47,7 +47,7 @@ TEST_F(OptionTable, DefaultsReadBackAsEveryType) {
   EXPECT_EQ(get_option_value_int(OptionHash), 32);
   EXPECT_EQ(get_option_value_int(OptionCheckExtensionNonPV), 1);
   EXPECT_EQ(get_option_value_int(OptionThreads), cpu_count());
-  EXPECT_EQ(get_option_value_int(OptionMinimumSplitDepth), cpu_count() > 7 ? 7 : 4);
+  EXPECT_EQ(get_option_value_int(OptionMinimumSplitDepth), cpu_count() > 7 ? 5 : 4);
   EXPECT_TRUE(get_option_value_bool(OptionOwnBook));
   EXPECT_FALSE(get_option_value_bool(OptionUCIChess960));
   EXPECT_EQ(get_option_value_string(OptionBookFile), "book.bin");

@@ -160,8 +160,9 @@ std::vector<std::string> normalized(const std::vector<std::string>& output) {
 }
 
 TEST_F(SearchLog, UnwritableLogLeavesTheSearchAlone) {
+  // One thread: the node counts of a search that splits vary from run to run.
   const std::vector<std::string> searches = {
-      "position startpos", "go depth 6",
+      "setoption name Threads value 1", "position startpos", "go depth 6",
       "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "go depth 4"};
   const std::vector<std::string> plain = normalized(session(searches));
 
