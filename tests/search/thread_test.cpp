@@ -39,6 +39,14 @@
 
 namespace {
 
+// The first plies of a search stack as a split test's caller would have them.
+void init_stack_plies(SearchStack ss[]) {
+  for (int i = 0; i < 4; i++) {
+    ss[i].init(i);
+    ss[i].initKillers();
+  }
+}
+
 class Threads : public InProcessSearch {
 protected:
   // A fresh search to a fixed depth with the given thread count; returns stdout.
@@ -327,10 +335,7 @@ TEST_F(Threads, SplitRefusals) {
   };
   Position pos("r1bq1r1k/b1p1npp1/p2p3p/1p6/3PP3/1B2NN2/PP3PPP/R2Q1RK1 w - - 1 16");
   SearchStack ss[PLY_MAX_PLUS_2];
-  for (int i = 0; i < 4; i++) {
-    ss[i].init(i);
-    ss[i].initKillers();
-  }
+  init_stack_plies(ss);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::unique_ptr<ThreadsManager> tm(new ThreadsManager);
@@ -370,10 +375,7 @@ TEST_F(Threads, SplitSearchesTheRemainingMoves) {
     H.clear();
     TT.clear();
     SearchStack ss[PLY_MAX_PLUS_2];
-    for (int i = 0; i < 4; i++) {
-      ss[i].init(i);
-      ss[i].initKillers();
-    }
+    init_stack_plies(ss);
     MovePicker mp(pos, MOVE_NONE, Depth(3 * OnePly), H, &ss[1], -VALUE_INFINITE);
     Value alpha = -VALUE_INFINITE, bestValue = -VALUE_INFINITE;
     int moves = 0;
@@ -424,10 +426,7 @@ TEST_F(Threads, SplitLeavesTheExcludedMoveOut) {
       H.clear();
       TT.clear();
       SearchStack ss[PLY_MAX_PLUS_2];
-      for (int i = 0; i < 4; i++) {
-        ss[i].init(i);
-        ss[i].initKillers();
-      }
+      init_stack_plies(ss);
       MovePicker mp(pos, MOVE_NONE, Depth(3 * OnePly), H, &ss[1], beta);
       Value bestValue = -VALUE_INFINITE;
       int moves = 0;
@@ -467,10 +466,7 @@ public:
             Value bestValue, int moves, Value eval = VALUE_DRAW)
       : pos_(fen), sp_(new SplitPoint()) {
     std::memset(static_cast<void*>(ss_), 0, sizeof(ss_));
-    for (int i = 0; i < 4; i++) {
-      ss_[i].init(i);
-      ss_[i].initKillers();
-    }
+    init_stack_plies(ss_);
     ss_[Ply].eval = eval;
 
     SplitPoint& sp = *sp_;
@@ -803,10 +799,7 @@ TEST_F(Threads, SplitPointTakesNoMoreThreadsThanItsCap) {
     H.clear();
     TT.clear();
     SearchStack ss[PLY_MAX_PLUS_2];
-    for (int i = 0; i < 4; i++) {
-      ss[i].init(i);
-      ss[i].initKillers();
-    }
+    init_stack_plies(ss);
     MovePicker mp(pos, MOVE_NONE, Depth(2 * OnePly), H, &ss[1], -VALUE_INFINITE);
     Value alpha = Value(-100), bestValue = Value(-100);
     int moves = 1;
