@@ -47,12 +47,17 @@ void SearchControl::set_time_budget(int myTime, int myIncrement, int movesToGo,
   int64_t t = myTime, inc = myIncrement, mtg = std::max(movesToGo, 0);
   int64_t maxT, absT;
   if (mtg == 0) {
+    // Without a time control ahead nothing refills the clock but the increment. A
+    // plan that spent all of it would run the clock down to a few milliseconds, where
+    // any delay between us and the interface loses on time; so the plan keeps a
+    // reserve back, and never takes more than the clock holds beyond it.
+    int64_t tr = std::max(t - int64_t(ClockReserve), int64_t(0));
     if (inc > 0) {
-      maxT = t / 30 + inc;
-      absT = std::max(t / 4, inc - 100);
+      maxT = tr / 30 + inc;
+      absT = std::min(std::max(tr / 4, inc - 100), tr);
     } else {
-      maxT = t / 30;
-      absT = t / 8;
+      maxT = tr / 30;
+      absT = tr / 8;
     }
   } else if (mtg == 1) {
     maxT = t / 2;

@@ -78,6 +78,9 @@ public:
   void start(int now, bool infinite, bool ponder, int maxDepth, int maxNodes, int maxTime,
              int maxMate = 0);
 
+  // Milliseconds of the clock a game without moves to go never plans to use.
+  static const int ClockReserve = 50;
+
   // Plans the time of a clock-managed search from the side to move's clock.
   void set_time_budget(int myTime, int myIncrement, int movesToGo, bool ponderOption);
 
