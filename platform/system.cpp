@@ -5,6 +5,8 @@
 #include <iostream>
 
 #include <sys/time.h>
+#include <time.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "core/base.h"
@@ -14,6 +16,43 @@ int get_system_time() {
   gettimeofday(&t, nullptr);
   long long ms = (long long)t.tv_sec * 1000 + t.tv_usec / 1000;
   return int(uint32_t(uint64_t(ms)));
+}
+
+int64_t monotonic_time_us() {
+  struct timespec t;
+  if (clock_gettime(CLOCK_MONOTONIC, &t) != 0)
+    return 0;
+  return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+bool thread_run_and_wait_ns(int64_t& runNs, int64_t& waitNs) {
+#ifdef __linux__
+  // Three numbers: time run, time waited on the run queue, times run.
+  int fd = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  char buf[128];
+  ssize_t n = read(fd, buf, sizeof(buf) - 1);
+  close(fd);
+  if (n <= 0)
+    return false;
+  buf[n] = '\0';
+  char* end = nullptr;
+  long long run = std::strtoll(buf, &end, 10);
+  if (end == buf)
+    return false;
+  char* rest = end;
+  long long wait = std::strtoll(rest, &end, 10);
+  if (end == rest || run < 0 || wait < 0)
+    return false;
+  runNs = run;
+  waitNs = wait;
+  return true;
+#else
+  (void)runNs;
+  (void)waitNs;
+  return false;
+#endif
 }
 
 int cpu_count() {

@@ -1,5 +1,6 @@
 // What the engine asks of the operating system besides input: the clock, the
-// processor count and the way out after an unrecoverable error.
+// processor count, how the scheduler treats a thread, and the way out after an
+// unrecoverable error.
 #ifndef VARNIC_PLATFORM_SYSTEM_H
 #define VARNIC_PLATFORM_SYSTEM_H
 
@@ -7,6 +8,14 @@
 
 // Wall-clock milliseconds; wraps, so only differences of two readings mean anything.
 int get_system_time();
+
+// Microseconds of a monotonic clock; only differences of two readings mean anything.
+int64_t monotonic_time_us();
+
+// How long the calling thread has run, and how long it has waited for a processor
+// while ready to run, in nanoseconds as the scheduler counts them (differences of
+// two readings only). False, with nothing set, where the system does not say.
+bool thread_run_and_wait_ns(int64_t& runNs, int64_t& waitNs);
 
 // Online processors, at least 1 and at most MAX_THREADS.
 int cpu_count();

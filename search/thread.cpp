@@ -22,26 +22,88 @@ inline void spin_pause() { std::this_thread::yield(); }
 
 // An idle thread during a search spins, ready at once: a booked helper starts
 // within a fraction of a microsecond. Now and then it yields, so a thread of
-// another program on its processor is not kept waiting long. Only when this
-// process runs more threads than it has processors does the idle thread nap
-// after a while, leaving the processors to the threads that search.
-const int SpinsBetweenYields = 64;
+// another program on its processor is not kept waiting long, and about once a
+// millisecond it asks the scheduler how long it waited for its processor while
+// ready to run. A thread that waited more than a quarter of its running time
+// shares its processor with other work: it then sits out for a while, napping
+// and taking no work, since a helper that runs only part of the time holds up
+// the split point it helps and the master waiting there. When this process runs
+// more threads than it has processors, an idle thread naps after a short spin
+// (but still takes work).
+const int SpinsBetweenChecks = 64;
 const int SpinsBeforeNapping = 2000;
 const std::chrono::microseconds IdleNap(50);
+// How often the share of the processor is looked at, and how long a thread that
+// found it shared sits out before it looks again: a short spell at first, as a
+// moment's interruption looks the same, doubling while the sharing lasts.
+const int64_t LookEveryUs = 1000;
+const int64_t FirstSitOutUs = 2000;
+const int64_t LongestSitOutUs = 32000;
 
-inline void idle_pause(int& fruitless, bool oversubscribed) {
-  ++fruitless;
-  if (oversubscribed && fruitless >= SpinsBeforeNapping)
-    std::this_thread::sleep_for(IdleNap);
-  else if (fruitless % SpinsBetweenYields == 0)
-    std::this_thread::yield();
-  else {
+// One idle spell of a thread: from the end of its last work to the next.
+struct IdleSpell {
+  int spins = 0;
+  bool napping = false;
+};
+
+inline void cpu_pause() {
 #if defined(__i386__) || defined(__x86_64__)
-    __builtin_ia32_pause();
+  __builtin_ia32_pause();
 #else
-    std::this_thread::yield();
+  std::this_thread::yield();
 #endif
+}
+
+// Compares the run-queue wait with the running time since the last look, which
+// may span work as well as idling. The first look after a sit-out only takes the
+// readings: the naps say nothing about how the processor is shared.
+void look_at_processor_share(Thread& self, int64_t now) {
+  if (!self.shareReadable || (self.lastLook && now - self.lastLook < LookEveryUs))
+    return;
+  int64_t run, wait;
+  if (!thread_run_and_wait_ns(run, wait)) {
+    self.shareReadable = false;  // the system does not tell: never sit out
+    self.sittingOut.store(false, std::memory_order_relaxed);
+    return;
   }
+  if (self.lastLook) {
+    if ((wait - self.lastWait) * 3 > run - self.lastRun) {
+      self.sitOutSpell = std::min(std::max(2 * self.sitOutSpell, FirstSitOutUs), LongestSitOutUs);
+      self.sitOutUntil = now + self.sitOutSpell;
+      self.sittingOut.store(true, std::memory_order_relaxed);
+    } else {
+      self.sitOutSpell = 0;
+      if (self.sittingOut.load(std::memory_order_relaxed))
+        self.sittingOut.store(false, std::memory_order_relaxed);
+    }
+  }
+  self.lastLook = now;
+  self.lastRun = run;
+  self.lastWait = wait;
+}
+
+void idle_pause(IdleSpell& w, Thread& self, bool oversubscribed) {
+  ++w.spins;
+  if (w.napping) {
+    if (oversubscribed || monotonic_time_us() < self.sitOutUntil) {
+      std::this_thread::sleep_for(IdleNap);
+      return;
+    }
+    w.napping = false;
+    self.lastLook = 0;
+  }
+  if (w.spins % SpinsBetweenChecks) {
+    cpu_pause();
+    return;
+  }
+  const int64_t now = monotonic_time_us();
+  if (now < self.sitOutUntil || (oversubscribed && w.spins >= SpinsBeforeNapping)) {
+    w.napping = true;
+    std::this_thread::sleep_for(IdleNap);
+    return;
+  }
+  look_at_processor_share(self, now);
+  std::this_thread::yield();
 }
 
 // The processors this process may run on.
@@ -70,6 +132,10 @@ ThreadsManager::ThreadsManager()
     t.nodes = 0;
     t.betaCutOffs[WHITE] = t.betaCutOffs[BLACK] = 0;
     t.splits = t.refusedSplits = t.joins = 0;
+    t.sitOutUntil = t.sitOutSpell = 0;
+    t.lastLook = t.lastRun = t.lastWait = 0;
+    t.shareReadable = true;
+    t.sittingOut = false;
     t.state = (i == 0 ? THREAD_SEARCHING : THREAD_AVAILABLE);
     std::memset(t.pad, 0, sizeof(t.pad));
     for (int j = 0; j < ACTIVE_SPLIT_POINTS_MAX; j++) {
@@ -198,7 +264,8 @@ bool ThreadsManager::available_thread_exists(int master) const {
 }
 
 bool ThreadsManager::thread_is_available(int slave, int master) const {
-  if (slave == master || threads[slave].state.load(std::memory_order_relaxed) != THREAD_AVAILABLE)
+  if (slave == master || threads[slave].state.load(std::memory_order_relaxed) != THREAD_AVAILABLE ||
+      threads[slave].sittingOut.load(std::memory_order_relaxed))
     return false;
 
   int localActiveSplitPoints = threads[slave].activeSplitPoints.load(std::memory_order_relaxed);
@@ -228,7 +295,7 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
   assert(threadID >= 0 && threadID < MAX_THREADS);
 
   Thread& self = threads[threadID];
-  int fruitless = 0;
+  IdleSpell spell;
   std::chrono::steady_clock::time_point lastPoll = std::chrono::steady_clock::now();
 
   for (;;) {
@@ -264,7 +331,7 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
       // A thread leaves only when the moves ran out or a cut-off was found.
       sp->joinable.store(false, std::memory_order_relaxed);
       self.state = THREAD_AVAILABLE;
-      fruitless = 0;
+      spell = IdleSpell();
     }
 
     // The last thread has left the master's split point: back to the node. A
@@ -284,10 +351,10 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
       }
     }
 
-    if (join_running_split_point(threadID))
+    if (!self.sittingOut.load(std::memory_order_relaxed) && join_running_split_point(threadID))
       continue;
 
-    idle_pause(fruitless, Oversubscribed.load(std::memory_order_relaxed));
+    idle_pause(spell, self, Oversubscribed.load(std::memory_order_relaxed));
   }
 }
 

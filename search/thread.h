@@ -68,6 +68,9 @@ struct alignas(64) Thread {
   SplitPoint* splitPoint;
   std::atomic<int> activeSplitPoints;
   std::atomic<ThreadState> state;
+  // Idle but sitting out: its processor is shared with other work, so it is not
+  // booked and joins no split point.
+  std::atomic<bool> sittingOut;
   // Written only by the thread itself, summed by thread 0.
   alignas(64) std::atomic<uint64_t> nodes;
   std::atomic<uint64_t> betaCutOffs[2];
@@ -77,6 +80,17 @@ struct alignas(64) Thread {
   std::atomic<uint64_t> splits;
   std::atomic<uint64_t> refusedSplits;
   std::atomic<uint64_t> joins;
+  // Touched by the thread alone: until when (monotonic microseconds) it sits out,
+  // having found its processor shared with other work, and how long it sat out
+  // last; when it last looked at its share of the processor (0: not since its
+  // last sit-out), the running and waiting times it read then, and whether the
+  // system tells them at all.
+  int64_t sitOutUntil;
+  int64_t sitOutSpell;
+  int64_t lastLook;
+  int64_t lastRun;
+  int64_t lastWait;
+  bool shareReadable;
   unsigned char pad[64];  // keeps neighbouring records off one cache line
 };
 

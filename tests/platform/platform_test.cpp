@@ -13,12 +13,41 @@
 
 namespace {
 
-TEST(SystemTime, CountsMilliseconds) {
+// Both clocks: the wall-clock milliseconds and the monotonic microseconds.
+TEST(SystemTime, CountsMillisecondsAndMicroseconds) {
   int t0 = get_system_time();
+  int64_t u0 = monotonic_time_us();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   int elapsed = get_system_time() - t0;
+  int64_t elapsedUs = monotonic_time_us() - u0;
   EXPECT_GE(elapsed, 49);
   EXPECT_LT(elapsed, 5000);
+  EXPECT_GE(elapsedUs, 49000);
+  EXPECT_LT(elapsedUs, 5000000);
+}
+
+// The scheduler's account of the calling thread: running time grows with work
+// done, waiting time never falls, and a sleep adds to neither much.
+TEST(SystemTime, ThreadRunAndWait) {
+  int64_t run0, wait0;
+  if (!thread_run_and_wait_ns(run0, wait0))
+    GTEST_SKIP() << "the system does not tell a thread's running and waiting times";
+  EXPECT_GE(run0, 0);
+  EXPECT_GE(wait0, 0);
+  volatile uint64_t sink = 0;
+  int64_t t0 = monotonic_time_us();
+  while (monotonic_time_us() - t0 < 30000)
+    sink = sink + 1;
+  int64_t run1, wait1;
+  ASSERT_TRUE(thread_run_and_wait_ns(run1, wait1));
+  EXPECT_GT(run1 - run0, 1000000);  // more than 1 ms of the 30 spent working
+  EXPECT_LE(run1 - run0, 10000000000LL);
+  EXPECT_GE(wait1, wait0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  int64_t run2, wait2;
+  ASSERT_TRUE(thread_run_and_wait_ns(run2, wait2));
+  EXPECT_LT(run2 - run1, 20000000);  // asleep, not running
+  EXPECT_GE(wait2, wait1);
 }
 
 TEST(CpuCount, IsBetweenOneAndEight) {

@@ -166,6 +166,7 @@ struct Availability {
   // The master works at a split point of thread 3 nested below the slave's split
   // point of this level (-1: none), so it works for the slave indirectly.
   int masterWorksBelowLevel = -1;
+  bool slaveSitsOut = false;  // idle, but its processor is shared with other work
 };
 
 TEST_F(Threads, WhoMayBeBooked) {
@@ -188,6 +189,9 @@ TEST_F(Threads, WhoMayBeBooked) {
     { 4, 1, 2, THREAD_AVAILABLE, 2, false, true, 1 },
     // ...below an outer one does not.
     { 4, 1, 0, THREAD_AVAILABLE, 2, false, false, 0 },
+    // A thread sitting out is booked by no one, not even with two threads.
+    { 4, 1, 0, THREAD_AVAILABLE, 0, false, false, -1, true },
+    { 2, 1, 0, THREAD_AVAILABLE, 1, false, false, -1, true },
   };
   for (const Availability& c : cases) {
     SCOPED_TRACE(::testing::Message() << "slave " << c.slave << " master " << c.master
@@ -198,6 +202,7 @@ TEST_F(Threads, WhoMayBeBooked) {
       tm->thread(i).state = THREAD_SEARCHING;  // busy, but for the one of the case
     tm->thread(c.slave).state = c.slaveState;
     tm->thread(c.slave).activeSplitPoints = c.slaveSplitPoints;
+    tm->thread(c.slave).sittingOut = c.slaveSitsOut;
     if (c.slaveSplitPoints > 0) {
       // Only the innermost split point counts; an outer one the master helps does not.
       if (c.slaveSplitPoints > 1)
