@@ -29,7 +29,7 @@ inline void spin_pause() { std::this_thread::yield(); }
 // and taking no work, since a helper that runs only part of the time holds up
 // the split point it helps and the master waiting there. When this process runs
 // more threads than it has processors, an idle thread naps after a short spin
-// (but still takes work).
+// but still takes work, and none sits out: they share among themselves.
 const int SpinsBetweenChecks = 64;
 const int SpinsBeforeNapping = 2000;
 const std::chrono::microseconds IdleNap(50);
@@ -70,7 +70,10 @@ void look_at_processor_share(Thread& self, int64_t now) {
     if ((wait - self.lastWait) * 3 > run - self.lastRun) {
       self.sitOutSpell = std::min(std::max(2 * self.sitOutSpell, FirstSitOutUs), LongestSitOutUs);
       self.sitOutUntil = now + self.sitOutSpell;
-      self.sittingOut.store(true, std::memory_order_relaxed);
+      if (!self.sittingOut.load(std::memory_order_relaxed)) {
+        self.sittingOut.store(true, std::memory_order_relaxed);
+        self.sitOuts.store(self.sitOuts.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      }
     } else {
       self.sitOutSpell = 0;
       if (self.sittingOut.load(std::memory_order_relaxed))
@@ -84,6 +87,12 @@ void look_at_processor_share(Thread& self, int64_t now) {
 
 void idle_pause(IdleSpell& w, Thread& self, bool oversubscribed) {
   ++w.spins;
+  // With more threads than processors the engine's own threads share them: the
+  // naps below deal with that, and no thread sits out.
+  if (oversubscribed && self.sitOutUntil) {
+    self.sitOutUntil = self.sitOutSpell = self.lastLook = 0;
+    self.sittingOut.store(false, std::memory_order_relaxed);
+  }
   if (w.napping) {
     if (oversubscribed || monotonic_time_us() < self.sitOutUntil) {
       std::this_thread::sleep_for(IdleNap);
@@ -102,7 +111,8 @@ void idle_pause(IdleSpell& w, Thread& self, bool oversubscribed) {
     std::this_thread::sleep_for(IdleNap);
     return;
   }
-  look_at_processor_share(self, now);
+  if (!oversubscribed)
+    look_at_processor_share(self, now);
   std::this_thread::yield();
 }
 
@@ -131,7 +141,7 @@ ThreadsManager::ThreadsManager()
     t.activeSplitPoints = 0;
     t.nodes = 0;
     t.betaCutOffs[WHITE] = t.betaCutOffs[BLACK] = 0;
-    t.splits = t.refusedSplits = t.joins = 0;
+    t.splits = t.refusedSplits = t.joins = t.sitOuts = 0;
     t.sitOutUntil = t.sitOutSpell = 0;
     t.lastLook = t.lastRun = t.lastWait = 0;
     t.shareReadable = true;
@@ -203,6 +213,7 @@ void ThreadsManager::resetNodeCounters() {
     threads[i].splits.store(0, std::memory_order_relaxed);
     threads[i].refusedSplits.store(0, std::memory_order_relaxed);
     threads[i].joins.store(0, std::memory_order_relaxed);
+    threads[i].sitOuts.store(0, std::memory_order_relaxed);
   }
 }
 
@@ -228,26 +239,20 @@ void ThreadsManager::get_beta_counters(Color us, int64_t& our, int64_t& their) c
   }
 }
 
-uint64_t ThreadsManager::splits_made() const {
+uint64_t ThreadsManager::sum_of(std::atomic<uint64_t> Thread::*counter) const {
   uint64_t n = 0;
   for (int i = 0; i < MAX_THREADS; i++)
-    n += threads[i].splits.load(std::memory_order_relaxed);
+    n += (threads[i].*counter).load(std::memory_order_relaxed);
   return n;
 }
 
-uint64_t ThreadsManager::splits_refused() const {
-  uint64_t n = 0;
-  for (int i = 0; i < MAX_THREADS; i++)
-    n += threads[i].refusedSplits.load(std::memory_order_relaxed);
-  return n;
-}
+uint64_t ThreadsManager::splits_made() const { return sum_of(&Thread::splits); }
 
-uint64_t ThreadsManager::late_joins() const {
-  uint64_t n = 0;
-  for (int i = 0; i < MAX_THREADS; i++)
-    n += threads[i].joins.load(std::memory_order_relaxed);
-  return n;
-}
+uint64_t ThreadsManager::splits_refused() const { return sum_of(&Thread::refusedSplits); }
+
+uint64_t ThreadsManager::late_joins() const { return sum_of(&Thread::joins); }
+
+uint64_t ThreadsManager::sit_outs() const { return sum_of(&Thread::sitOuts); }
 
 bool ThreadsManager::lies_below(const SplitPoint* sp, const SplitPoint* ancestor) {
   for (; sp; sp = sp->parent.load(std::memory_order_relaxed))

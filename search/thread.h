@@ -76,10 +76,11 @@ struct alignas(64) Thread {
   std::atomic<uint64_t> betaCutOffs[2];
   // Split points this thread created as master in the current search, the
   // attempts it gave up under the lock (no thread free, or nested too deep), and
-  // the running split points it joined.
+  // the running split points it joined, and the times it began to sit out.
   std::atomic<uint64_t> splits;
   std::atomic<uint64_t> refusedSplits;
   std::atomic<uint64_t> joins;
+  std::atomic<uint64_t> sitOuts;
   // Touched by the thread alone: until when (monotonic microseconds) it sits out,
   // having found its processor shared with other work, and how long it sat out
   // last; when it last looked at its share of the processor (0: not since its
@@ -120,11 +121,12 @@ public:
   void resetBetaCounters();
   uint64_t nodes_searched() const;
   void get_beta_counters(Color us, int64_t& our, int64_t& their) const;
-  // Split points created / refused / joined late by all threads since the last
-  // resetNodeCounters.
+  // Split points created / refused / joined late by all threads, and the times a
+  // thread began to sit out, since the last resetNodeCounters.
   uint64_t splits_made() const;
   uint64_t splits_refused() const;
   uint64_t late_joins() const;
+  uint64_t sit_outs() const;
 
   bool available_thread_exists(int master) const;
   bool thread_is_available(int slave, int master) const;
@@ -166,12 +168,15 @@ public:
 private:
   // Whether the split point lies at or below the given one (through the parents).
   static bool lies_below(const SplitPoint* sp, const SplitPoint* ancestor);
+  // One counter of every thread record, summed.
+  uint64_t sum_of(std::atomic<uint64_t> Thread::*counter) const;
 
   // Read at every node and while idle, written between searches: a line of their own.
   alignas(64) std::atomic<int> ActiveThreads;
   std::atomic<bool> AllThreadsShouldExit;
   std::atomic<bool> AllThreadsShouldSleep;
-  // More threads than processors this process may use: idle threads nap then.
+  // More threads than processors this process may use: idle threads nap then, and
+  // none sits out (the processors are shared among the engine's own threads).
   std::atomic<bool> Oversubscribed;
   Thread threads[MAX_THREADS];
   SplitPoint SplitPointStack[MAX_THREADS][ACTIVE_SPLIT_POINTS_MAX];
