@@ -250,8 +250,11 @@ TEST(UciProtocol, SurvivesBadInput) {
     EXPECT_EQ(r.status, 0) << "input #" << i << ": " << shown << "\n" << r.errors;
     if (shown.rfind("stop\nponderhit\nquit", 0) == 0)
       continue;  // the session ended at "quit now"
+    // The final isready is answered: after everything else, or at once during a
+    // search that the input started (its bestmove may then come last).
     ASSERT_FALSE(r.output.empty()) << "input #" << i;
-    EXPECT_EQ(r.output.back(), "readyok") << "input #" << i << ": " << shown;
+    EXPECT_NE(std::find(r.output.begin(), r.output.end(), "readyok"), r.output.end())
+        << "input #" << i << ": " << shown;
   }
 }
 
