@@ -54,6 +54,11 @@ inline void cpu_pause() {
 #endif
 }
 
+void stop_sitting_out(Thread& self) {
+  self.sitOutUntil = self.sitOutSpell = self.lastLook = 0;
+  self.sittingOut.store(false, std::memory_order_relaxed);
+}
+
 // Compares the run-queue wait with the running time since the last look, which
 // may span work as well as idling. The first look after a sit-out only takes the
 // readings: the naps say nothing about how the processor is shared.
@@ -63,17 +68,14 @@ void look_at_processor_share(Thread& self, int64_t now) {
   int64_t run, wait;
   if (!thread_run_and_wait_ns(run, wait)) {
     self.shareReadable = false;  // the system does not tell: never sit out
-    self.sittingOut.store(false, std::memory_order_relaxed);
+    stop_sitting_out(self);
     return;
   }
   if (self.lastLook) {
     if ((wait - self.lastWait) * 3 > run - self.lastRun) {
       self.sitOutSpell = std::min(std::max(2 * self.sitOutSpell, FirstSitOutUs), LongestSitOutUs);
       self.sitOutUntil = now + self.sitOutSpell;
-      if (!self.sittingOut.load(std::memory_order_relaxed)) {
-        self.sittingOut.store(true, std::memory_order_relaxed);
-        self.sitOuts.store(self.sitOuts.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-      }
+      self.sittingOut.store(true, std::memory_order_relaxed);
     } else {
       self.sitOutSpell = 0;
       if (self.sittingOut.load(std::memory_order_relaxed))
@@ -85,16 +87,23 @@ void look_at_processor_share(Thread& self, int64_t now) {
   self.lastWait = wait;
 }
 
-void idle_pause(IdleSpell& w, Thread& self, bool oversubscribed) {
+void idle_pause(IdleSpell& w, Thread& self, bool oversubscribed, bool maySitOut) {
   ++w.spins;
-  // With more threads than processors the engine's own threads share them: the
-  // naps below deal with that, and no thread sits out.
-  if (oversubscribed && self.sitOutUntil) {
-    self.sitOutUntil = self.sitOutSpell = self.lastLook = 0;
-    self.sittingOut.store(false, std::memory_order_relaxed);
+  // With more threads than processors the engine's own threads share them: a nap
+  // after a short spin, and no thread sits out (nor where sitting out is off).
+  if (oversubscribed || !maySitOut) {
+    if (self.sittingOut.load(std::memory_order_relaxed))
+      stop_sitting_out(self);
+    if (oversubscribed && w.spins >= SpinsBeforeNapping)
+      std::this_thread::sleep_for(IdleNap);
+    else if (w.spins % SpinsBetweenChecks == 0)
+      std::this_thread::yield();
+    else
+      cpu_pause();
+    return;
   }
   if (w.napping) {
-    if (oversubscribed || monotonic_time_us() < self.sitOutUntil) {
+    if (monotonic_time_us() < self.sitOutUntil) {
       std::this_thread::sleep_for(IdleNap);
       return;
     }
@@ -106,13 +115,12 @@ void idle_pause(IdleSpell& w, Thread& self, bool oversubscribed) {
     return;
   }
   const int64_t now = monotonic_time_us();
-  if (now < self.sitOutUntil || (oversubscribed && w.spins >= SpinsBeforeNapping)) {
+  if (now < self.sitOutUntil) {
     w.napping = true;
     std::this_thread::sleep_for(IdleNap);
     return;
   }
-  if (!oversubscribed)
-    look_at_processor_share(self, now);
+  look_at_processor_share(self, now);
   std::this_thread::yield();
 }
 
@@ -134,14 +142,14 @@ const std::chrono::milliseconds WaitPollInterval(1);
 
 ThreadsManager::ThreadsManager()
     : ActiveThreads(1), AllThreadsShouldExit(false), AllThreadsShouldSleep(true),
-      Oversubscribed(false), waitPoll(nullptr) {
+      SittingOutAllowed(true), Oversubscribed(false), waitPoll(nullptr) {
   for (int i = 0; i < MAX_THREADS; i++) {
     Thread& t = threads[i];
     t.splitPoint = nullptr;
     t.activeSplitPoints = 0;
     t.nodes = 0;
     t.betaCutOffs[WHITE] = t.betaCutOffs[BLACK] = 0;
-    t.splits = t.refusedSplits = t.joins = t.sitOuts = 0;
+    t.splits = t.refusedSplits = t.joins = 0;
     t.sitOutUntil = t.sitOutSpell = 0;
     t.lastLook = t.lastRun = t.lastWait = 0;
     t.shareReadable = true;
@@ -213,7 +221,6 @@ void ThreadsManager::resetNodeCounters() {
     threads[i].splits.store(0, std::memory_order_relaxed);
     threads[i].refusedSplits.store(0, std::memory_order_relaxed);
     threads[i].joins.store(0, std::memory_order_relaxed);
-    threads[i].sitOuts.store(0, std::memory_order_relaxed);
   }
 }
 
@@ -251,8 +258,6 @@ uint64_t ThreadsManager::splits_made() const { return sum_of(&Thread::splits); }
 uint64_t ThreadsManager::splits_refused() const { return sum_of(&Thread::refusedSplits); }
 
 uint64_t ThreadsManager::late_joins() const { return sum_of(&Thread::joins); }
-
-uint64_t ThreadsManager::sit_outs() const { return sum_of(&Thread::sitOuts); }
 
 bool ThreadsManager::lies_below(const SplitPoint* sp, const SplitPoint* ancestor) {
   for (; sp; sp = sp->parent.load(std::memory_order_relaxed))
@@ -359,7 +364,8 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
     if (!self.sittingOut.load(std::memory_order_relaxed) && join_running_split_point(threadID))
       continue;
 
-    idle_pause(spell, self, Oversubscribed.load(std::memory_order_relaxed));
+    idle_pause(spell, self, Oversubscribed.load(std::memory_order_relaxed),
+               SittingOutAllowed.load(std::memory_order_relaxed));
   }
 }
 

@@ -76,11 +76,10 @@ struct alignas(64) Thread {
   std::atomic<uint64_t> betaCutOffs[2];
   // Split points this thread created as master in the current search, the
   // attempts it gave up under the lock (no thread free, or nested too deep), and
-  // the running split points it joined, and the times it began to sit out.
+  // the running split points it joined.
   std::atomic<uint64_t> splits;
   std::atomic<uint64_t> refusedSplits;
   std::atomic<uint64_t> joins;
-  std::atomic<uint64_t> sitOuts;
   // Touched by the thread alone: until when (monotonic microseconds) it sits out,
   // having found its processor shared with other work, and how long it sat out
   // last; when it last looked at its share of the processor (0: not since its
@@ -121,12 +120,15 @@ public:
   void resetBetaCounters();
   uint64_t nodes_searched() const;
   void get_beta_counters(Color us, int64_t& our, int64_t& their) const;
-  // Split points created / refused / joined late by all threads, and the times a
-  // thread began to sit out, since the last resetNodeCounters.
+  // Split points created / refused / joined late by all threads since the last
+  // resetNodeCounters.
   uint64_t splits_made() const;
   uint64_t splits_refused() const;
   uint64_t late_joins() const;
-  uint64_t sit_outs() const;
+
+  // On by default. Off, every idle thread stays ready to be booked however busy the
+  // machine: for tests that drive split points by hand and need the helpers.
+  void allow_sitting_out(bool allowed) { SittingOutAllowed.store(allowed, std::memory_order_relaxed); }
 
   bool available_thread_exists(int master) const;
   bool thread_is_available(int slave, int master) const;
@@ -175,6 +177,9 @@ private:
   alignas(64) std::atomic<int> ActiveThreads;
   std::atomic<bool> AllThreadsShouldExit;
   std::atomic<bool> AllThreadsShouldSleep;
+  // Whether an idle thread that finds its processor shared with other work may sit
+  // out (see allow_sitting_out).
+  std::atomic<bool> SittingOutAllowed;
   // More threads than processors this process may use: idle threads nap then, and
   // none sits out (the processors are shared among the engine's own threads).
   std::atomic<bool> Oversubscribed;

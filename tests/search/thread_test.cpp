@@ -49,6 +49,14 @@ void init_stack_plies(SearchStack ss[]) {
 
 class Threads : public InProcessSearch {
 protected:
+  // These tests need their helpers even on a machine busy with other work, where
+  // idle threads would otherwise sit out.
+  void SetUp() override {
+    InProcessSearch::SetUp();
+    TM.allow_sitting_out(false);
+  }
+  void TearDown() override { TM.allow_sitting_out(true); }
+
   // A fresh search to a fixed depth with the given thread count; returns stdout.
   static std::string search(const std::string& fen, int depth, int threads) {
     set_option_value(OptionThreads, std::to_string(threads));
@@ -845,11 +853,7 @@ TEST_F(Threads, ParallelSearchFindsExactMates) {
 TEST_F(Threads, EveryThreadsNodesAreCounted) {
   const char* fen = "r1bq1r1k/b1p1npp1/p2p3p/1p6/3PP3/1B2NN2/PP3PPP/R2Q1RK1 w - - 1 16";
   std::string out = search(fen, 9, 4);
-  // On a machine busy with other work the helpers may sit out the whole search.
-  const bool helpersSatOut = TM.sit_outs() > 0;
-  if (!helpersSatOut) {
-    EXPECT_GT(TM.splits_made(), 0u);
-  }
+  EXPECT_GT(TM.splits_made(), 0u);
   uint64_t sum = 0;
   int working = 0;
   for (int i = 0; i < 4; i++) {
@@ -859,9 +863,7 @@ TEST_F(Threads, EveryThreadsNodesAreCounted) {
   for (int i = 4; i < MAX_THREADS; i++)
     EXPECT_EQ(TM.thread(i).nodes, 0u) << i;
   EXPECT_EQ(nodes_searched(), sum);
-  if (!helpersSatOut) {
-    EXPECT_GE(working, 2);
-  }
+  EXPECT_GE(working, 2);
   // The final status line reports the total.
   size_t p = out.rfind("info nodes ");
   ASSERT_NE(p, std::string::npos) << out;
