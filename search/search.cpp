@@ -40,10 +40,31 @@ SearchStack RootStack[PLY_MAX_PLUS_2];
 
 RootMoveList Rml;
 
+// The state of one pass over the root moves that the threads of the root's split
+// point share, touched under that split point's lock (and by the main thread alone
+// when no root split point is running): which moves are searched to the end in
+// this pass, a move that failed high there and its value, a new best move not yet
+// reported (its variation kept apart: a later fail high replaces the root's), and
+// how often the best move changed.
+struct RootPass {
+  bool done[MaxRootMoves];
+  int failHigh;
+  Value failHighValue;
+  bool unreported;
+  Value unreportedValue;
+  Move unreportedPv[PLY_MAX_PLUS_2];
+  int bestMoveChanges;
+};
+RootPass Pass;
+int RootSplits;
+
 Value id_loop(const Position& pos, const Move searchMoves[]);
 Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alpha, Value& beta);
 void poll_while_waiting();
 void init_ss_array(SearchStack ss[]);
+int search_root_moves_together(Position& pos, SearchStack ss[], int first, Value& alpha, Value beta,
+                               Depth depth);
+void report_new_best_move(const Position& pos);
 
 // The steps of think.
 
@@ -56,6 +77,7 @@ void reset_search_control(const SearchLimits& limits) {
   // earlier search carries over.
   AspirationDelta = 0;
   Shared.Iteration = 1;
+  RootSplits = 0;
   TM.resetNodeCounters();
 }
 
@@ -125,6 +147,8 @@ void set_search_threads(int threads) {
     init_eval(newActiveThreads);
   }
 }
+
+int root_splits_made() { return RootSplits; }
 
 bool play_without_search(const SearchLimits& limits, Move move) {
   reset_search_control(limits);
@@ -345,43 +369,79 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
   while (true) {  // Fail low loop
     rml.sort();
     Value oldAlpha = alpha;
+    std::fill(Pass.done, Pass.done + rml.move_count(), false);
 
-    for (int i = 0; i < rml.move_count() && !Shared.AbortSearch; i++) {
+    // The moves in order; with several threads, those after the first may be
+    // searched by all of them at once. A move that failed high there is searched
+    // again here, then the moves the threads left unfinished, from the first on.
+    for (int open = 0; !Shared.AbortSearch;) {
+      while (open < rml.move_count() && Pass.done[open])
+        open++;
+      if (open >= rml.move_count())
+        break;
+      int i = open;
+
+      bool failedHigh = false, researched = false;
+      Value value = -VALUE_INFINITE;
+      if (i > 0 && MultiPV == 1 && depth >= Shared.MinimumSplitDepth && TM.active_threads() > 1 &&
+          Shared.Iteration <= 99 && TM.available_thread_exists(0)) {
+        int j = search_root_moves_together(pos, ss, i, alpha, beta, depth);
+        report_new_best_move(pos);
+        Control.AspirationFailLow = (alpha == oldAlpha);
+        if (Control.AspirationFailLow && Control.StopOnPonderhit)
+          Control.StopOnPonderhit = false;
+        if (Shared.AbortSearch)
+          break;
+        if (j < 0) {
+          if (Pass.done[i])
+            continue;  // every move is done (or no thread came: then on alone)
+        } else {
+          i = j;
+          value = Pass.failHighValue;
+          failedHigh = true;
+        }
+      }
+
       int64_t nodes = int64_t(TM.nodes_searched());
       Control.FirstRootMove = (i == 0);
       TM.resetBetaCounters();
       Move move = rml.get_move(i);
       ss[0].currentMove = move;
 
-      send_current_move(Control, move, i + 1);
+      if (!failedHigh)
+        send_current_move(Control, move, i + 1);
 
       const MoveFacts f = examine_move(pos, move, ci, true, false, false);
       Depth newDepth = depth + f.ext;
-      Value value = -VALUE_INFINITE;
 
       while (true) {  // Fail high loop
-        // The variations shown, and a move that failed high, get the full window.
-        bool fullWindow = (i < MultiPV || value > alpha);
-        // Aspiration window is disabled in multi-pv case
-        if (fullWindow && MultiPV > 1)
-          alpha = -VALUE_INFINITE;
+        // A move that failed high at the root's split point comes with its value,
+        // score and variation recorded: it is searched again with a wider window.
+        if (!failedHigh) {
+          // The variations shown, and a move that failed high, get the full window.
+          bool fullWindow = (i < MultiPV || value > alpha);
+          // Aspiration window is disabled in multi-pv case
+          if (fullWindow && MultiPV > 1)
+            alpha = -VALUE_INFINITE;
 
-        // The root's record holds no killers; the move number counts from the last
-        // variation shown.
-        Depth r = fullWindow ? Depth(0)
-                             : late_move_reduction<true>(f, move, ss[0], depth, 3 * OnePly, i - MultiPV + 2);
-        value = search_move<ROOT, false>(pos, ss, 0, move, f, st, ci, fullWindow, alpha, beta, newDepth,
-                                         r, 0);
+          // The root's record holds no killers; the move number counts from the last
+          // variation shown.
+          Depth r = fullWindow ? Depth(0)
+                               : late_move_reduction<true>(f, move, ss[0], depth, 3 * OnePly, i - MultiPV + 2);
+          value = search_move<ROOT, false>(pos, ss, 0, move, f, st, ci, fullWindow, alpha, beta, newDepth,
+                                           r, 0);
 
-        if (Shared.AbortSearch || value < beta)
-          break;
+          if (Shared.AbortSearch || value < beta)
+            break;
 
-        // We are failing high and going to do a research. It's important to update score
-        // before research in case we run out of time while researching.
-        rml.set_move_score(i, value);
-        update_pv(ss, 0);
-        TT.extract_pv(pos, ss[0].pv, PLY_MAX);
-        rml.set_move_pv(i, ss[0].pv);
+          // We are failing high and going to do a research. It's important to update score
+          // before research in case we run out of time while researching.
+          rml.set_move_score(i, value);
+          update_pv(ss, 0);
+          TT.extract_pv(pos, ss[0].pv, PLY_MAX);
+          rml.set_move_pv(i, ss[0].pv);
+        }
+        failedHigh = false;
 
         send_pv_info(Control, pos, ss[0].pv, it, alpha, beta, value);
 
@@ -392,6 +452,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
           beta = Value(int(std::min(int64_t(beta) + (int64_t(AspirationDelta) << std::min(researchCountFH, 20)),
                                     int64_t(VALUE_INFINITE))));
         researchCountFH++;
+        researched = true;
       }
 
       // Finished searching the move. If AbortSearch is true, the search
@@ -411,9 +472,13 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
 
       assert(value >= -VALUE_INFINITE && value <= VALUE_INFINITE);
 
-      if (value <= alpha && i >= MultiPV)
+      if (value <= alpha && i >= MultiPV) {
         rml.set_move_score(i, -VALUE_INFINITE);
-      else {
+        // A move that failed high and then low on its re-search: the interface
+        // hears of that too, so no bound it was shown stays without an answer.
+        if (researched)
+          send_pv_info(Control, pos, ss[0].pv, it, alpha, beta, value);
+      } else {
         rml.set_move_score(i, value);
         update_pv(ss, 0);
         TT.extract_pv(pos, ss[0].pv, PLY_MAX);
@@ -440,6 +505,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
       Control.AspirationFailLow = (alpha == oldAlpha);
       if (Control.AspirationFailLow && Control.StopOnPonderhit)
         Control.StopOnPonderhit = false;
+      Pass.done[i] = true;
     }
 
     if (Shared.AbortSearch || !Control.AspirationFailLow)
@@ -461,6 +527,35 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
   return alpha;
 }
 
+// The root moves from the first on searched by thread 0 and the idle threads at
+// once, each against the shared alpha. Returns the index of a move that failed high
+// (the others then stopped and stay to do), or -1 when the moves ran out, the
+// search was aborted, or no thread came (then nothing was searched).
+int search_root_moves_together(Position& pos, SearchStack ss[], int first, Value& alpha, Value beta,
+                               Depth depth) {
+  Pass.failHigh = -1;
+  Pass.unreported = false;
+  Pass.bestMoveChanges = 0;
+  Control.FirstRootMove = false;
+  Value bestValue = alpha;
+  int next = first;
+  if (!TM.split(pos, ss, 0, &alpha, beta, &bestValue, depth, false, &next, nullptr, 0, true))
+    return -1;
+  RootSplits++;
+  Control.BestMoveChangesByIteration[Shared.Iteration] += Pass.bestMoveChanges;
+  return Pass.failHigh;
+}
+
+// Thread 0 tells the interface of a new best move that another thread found; under
+// the root split point's lock, or after it ended.
+void report_new_best_move(const Position& pos) {
+  if (!Pass.unreported)
+    return;
+  Pass.unreported = false;
+  send_pv_info(Control, pos, Pass.unreportedPv, Shared.Iteration, -VALUE_INFINITE, VALUE_INFINITE,
+               Pass.unreportedValue);
+}
+
 // Thread 0 waiting at its split point polls as if it went on counting nodes.
 void poll_while_waiting() {
   Control.poll();
@@ -468,3 +563,89 @@ void poll_while_waiting() {
 }
 
 }  // namespace
+
+void sp_search_root(SplitPoint* sp, int threadID) {
+  assert(threadID >= 0 && threadID < TM.active_threads());
+
+  Position pos(*sp->pos);
+  CheckInfo ci(pos);
+  SearchStack* ss = sp->sstack[threadID];
+  StateInfo st;
+  Thread& self = TM.thread(threadID);
+  const Color us = pos.side_to_move();
+  const Value beta = sp->beta;
+  const Depth depth = sp->depth;
+  const int count = Rml.move_count();
+
+  sp->lock.lock();
+
+  while (sp->alpha < beta && !Shared.AbortSearch && !TM.thread_should_stop(threadID)) {
+    if (threadID == 0)
+      report_new_best_move(pos);
+
+    int i = sp->moves;
+    while (i < count && Pass.done[i])
+      i++;
+    if (i >= count)
+      break;
+    sp->moves = i + 1;
+    if (i + 1 >= count)
+      sp->joinable.store(false, std::memory_order_relaxed);
+    const Move move = Rml.get_move(i);
+    sp->lock.unlock();
+
+    if (threadID == 0)
+      send_current_move(Control, move, i + 1);
+
+    const uint64_t nodes = self.nodes.load(std::memory_order_relaxed);
+    const uint64_t our = self.betaCutOffs[us].load(std::memory_order_relaxed);
+    const uint64_t their = self.betaCutOffs[opposite_color(us)].load(std::memory_order_relaxed);
+
+    ss[0].currentMove = move;
+    const MoveFacts f = examine_move(pos, move, ci, true, false, false);
+    const Depth newDepth = depth + f.ext;
+    const Depth r = late_move_reduction<true>(f, move, ss[0], depth, 3 * OnePly, i + 1);
+    const Value value = search_move<ROOT, true>(pos, ss, 0, move, f, st, ci, false, sp->alpha, beta,
+                                                newDepth, r, threadID);
+
+    sp->lock.lock();
+
+    // A stopped move is not done: it is searched again.
+    if (Shared.AbortSearch || TM.thread_should_stop(threadID))
+      break;
+
+    // The nodes and cut-offs of this thread alone: the threads that helped below
+    // it counted theirs in their own records.
+    Pass.done[i] = true;
+    Rml.set_move_nodes(i, int64_t(self.nodes.load(std::memory_order_relaxed) - nodes));
+    Rml.set_beta_counters(i, int64_t(self.betaCutOffs[us].load(std::memory_order_relaxed) - our),
+                          int64_t(self.betaCutOffs[opposite_color(us)].load(std::memory_order_relaxed) - their));
+
+    if (value <= sp->alpha) {
+      Rml.set_move_score(i, -VALUE_INFINITE);
+      continue;
+    }
+
+    // A new best move: its variation goes to the root's record and the list.
+    sp_update_pv(sp->parentSstack, ss, 0);
+    TT.extract_pv(pos, sp->parentSstack[0].pv, PLY_MAX);
+    Rml.set_move_score(i, value);
+    Rml.set_move_pv(i, sp->parentSstack[0].pv);
+    sp->bestValue = value;
+    if (value >= beta) {
+      Pass.failHigh = i;
+      Pass.failHighValue = value;
+      sp->stopRequest = true;
+    } else {
+      Pass.unreported = true;
+      Pass.unreportedValue = value;
+      std::copy(sp->parentSstack[0].pv, sp->parentSstack[0].pv + PLY_MAX_PLUS_2, Pass.unreportedPv);
+      Pass.bestMoveChanges++;
+      sp->alpha = value;
+    }
+  }
+
+  sp->slaves[threadID] = 0;
+  sp->cpus--;
+  sp->lock.unlock();
+}

@@ -69,6 +69,9 @@ void set_search_threads(int threads);
 // Returns false if "quit" (or end of input) arrived while searching.
 bool think(const Position& pos, const SearchLimits& limits);
 
+// How often the last search shared its root moves among several threads.
+int root_splits_made();
+
 // Answers with a move found without searching (the opening book's) the way a search
 // ends: a ponder search first waits for "stop" or "ponderhit", then "bestmove" is
 // printed. Returns false if "quit" (or end of input) arrived meanwhile.

@@ -135,6 +135,11 @@ int usable_processors() {
   return std::max(int(std::thread::hardware_concurrency()), 1);
 }
 
+// The first of the four stack records a thread of a split point at this ply
+// starts from: the node's parent, the node and two below; at the root the root
+// and three below.
+inline int first_shared_record(int ply) { return ply > 0 ? ply - 1 : 0; }
+
 // How often a main thread waiting at its split point polls.
 const std::chrono::milliseconds WaitPollInterval(1);
 
@@ -334,7 +339,9 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
     if (self.state.load(std::memory_order_acquire) == THREAD_WORKISWAITING) {
       self.state = THREAD_SEARCHING;
       SplitPoint* sp = self.splitPoint;
-      if (sp->pvNode)
+      if (sp->ply == 0)
+        sp_search_root(sp, threadID);
+      else if (sp->pvNode)
         sp_search_pv(sp, threadID);
       else
         sp_search(sp, threadID);
@@ -430,8 +437,8 @@ bool ThreadsManager::join_running_split_point(int threadID) {
 
   best->slaves[threadID] = 1;
   self.splitPoint = best;
-  std::memcpy(static_cast<void*>(best->sstack[threadID] + best->ply - 1), best->startStack,
-              sizeof(best->startStack));
+  std::memcpy(static_cast<void*>(best->sstack[threadID] + first_shared_record(best->ply)),
+              best->startStack, sizeof(best->startStack));
   self.state.store(THREAD_WORKISWAITING, std::memory_order_relaxed);
   self.joins.store(self.joins.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   return true;
@@ -441,7 +448,8 @@ bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value
                            const Value beta, Value* bestValue, const Depth depth, bool mateThreat,
                            int* moves, MovePicker* mp, int master, bool pvNode,
                            Move excludedMove) {
-  assert(ply > 0 && ply < PLY_MAX);
+  assert(ply >= 0 && ply < PLY_MAX);
+  assert((ply == 0) == (mp == nullptr));
   assert(!pvNode || (*bestValue >= -VALUE_INFINITE && *bestValue <= *alpha));
   assert(!pvNode || *alpha < beta);
   assert(beta <= VALUE_INFINITE);
@@ -480,7 +488,8 @@ bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value
   sp->cpus = 1;
   for (int i = 0; i < MAX_THREADS; i++)
     sp->slaves[i] = 0;
-  std::memcpy(static_cast<void*>(sp->startStack), sstck + ply - 1, sizeof(sp->startStack));
+  const int firstRecord = first_shared_record(ply);
+  std::memcpy(static_cast<void*>(sp->startStack), sstck + firstRecord, sizeof(sp->startStack));
 
   m.splitPoint = sp;
   m.activeSplitPoints.store(m.activeSplitPoints.load(std::memory_order_relaxed) + 1);
@@ -506,7 +515,8 @@ bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value
   // release store publishes them (and the split point) to the thread it wakes.
   for (int i = 0; i < active_threads(); i++)
     if (i == master || sp->slaves[i].load(std::memory_order_relaxed)) {
-      std::memcpy(static_cast<void*>(sp->sstack[i] + ply - 1), sstck + ply - 1, 4 * sizeof(SearchStack));
+      std::memcpy(static_cast<void*>(sp->sstack[i] + firstRecord), sstck + firstRecord,
+                  4 * sizeof(SearchStack));
       threads[i].state.store(THREAD_WORKISWAITING, std::memory_order_release);
     }
 

@@ -42,10 +42,12 @@ struct SplitPoint {
   int master;
   // The move a singular test leaves out of the node: no thread searches it here.
   Move excludedMove;
+  // The root's split point has no picker: its threads take the root moves in turn
+  // (moves is then the index of the next one to look at).
   std::atomic<int> slaves[MAX_THREADS];
   SearchStack sstack[MAX_THREADS][PLY_MAX_PLUS_2];
-  // The node's records ply - 1 .. ply + 2 as they were at the split, for a thread
-  // that joins after the start.
+  // The node's records ply - 1 .. ply + 2 (at the root 0 .. 3) as they were at the
+  // split, for a thread that joins after the start.
   SearchStack startStack[4];
   MovePicker* mp;
   SearchStack* parentSstack;
@@ -154,6 +156,7 @@ public:
   // Tries to share the remaining moves of a node with idle threads; true if they
   // were searched that way (alpha and bestValue then hold the result). A node
   // searched without one move (excludedMove) keeps it out of the shared loop too.
+  // At the root (ply 0, no picker) the threads share the root moves from *moves on.
   bool split(const Position& pos, SearchStack* ss, int ply, Value* alpha, const Value beta,
              Value* bestValue, const Depth depth, bool mateThreat, int* moves, MovePicker* mp,
              int master, bool pvNode, Move excludedMove = MOVE_NONE);
@@ -207,5 +210,7 @@ uint64_t nodes_searched();
 // and each of its slaves.
 void sp_search(SplitPoint* sp, int threadID);
 void sp_search_pv(SplitPoint* sp, int threadID);
+// The shared loop over the root moves, run by thread 0 and its slaves.
+void sp_search_root(SplitPoint* sp, int threadID);
 
 #endif

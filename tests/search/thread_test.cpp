@@ -888,6 +888,49 @@ TEST_F(Threads, OneThreadNeverSplits) {
   }
   EXPECT_EQ(TM.thread(0).nodes, nodes_searched());
   EXPECT_EQ(TM.active_threads(), 1);
+  EXPECT_EQ(root_splits_made(), 0);
+}
+
+// The first move of the last variation line, which a search with several threads
+// must still end on: a best move another thread found is reported by the main
+// thread before "bestmove".
+std::string last_pv_move(const std::string& out) {
+  std::string move;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) {
+    size_t p = l.find(" pv ");
+    if (l.rfind("info depth ", 0) == 0 && p != std::string::npos) {
+      std::istringstream ls(l.substr(p + 4));
+      ls >> move;
+    }
+  }
+  return move;
+}
+
+// With several threads the root moves after the first are searched by all of them
+// at once; the answer is the move of the last line shown, and a legal one. With
+// several variations shown the root is searched by the main thread alone.
+TEST_F(Threads, RootMovesAreSharedAndTheLastLineIsTheAnswer) {
+  const char* fens[] = {
+    "r1bq1r1k/b1p1npp1/p2p3p/1p6/3PP3/1B2NN2/PP3PPP/R2Q1RK1 w - - 1 16",
+    "r4rk1/1b2qppp/p1n1p3/1p6/1b1PN3/3BRN2/PP3PPP/R2Q2K1 b - - 7 16",
+    "r3r1k1/2p2ppp/p1p1bn2/8/1q2P3/2NPQN2/PPP3PP/R4RK1 b - - 2 15",
+    "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",
+  };
+  for (const char* fen : fens) {
+    SCOPED_TRACE(fen);
+    std::string out = search(fen, 10, 4);
+    EXPECT_GT(root_splits_made(), 0) << out;
+    std::string best = best_move(out);
+    EXPECT_EQ(best, last_pv_move(out)) << out;
+    Position pos(fen);
+    EXPECT_NE(move_from_string(pos, best), MOVE_NONE) << out;
+  }
+  set_option_value(OptionMultiPV, "3");
+  search(fens[0], 8, 4);
+  set_option_value(OptionMultiPV, "1");
+  EXPECT_GT(TM.splits_made(), 0u);
+  EXPECT_EQ(root_splits_made(), 0);
 }
 
 }  // namespace
