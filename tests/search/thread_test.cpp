@@ -138,19 +138,33 @@ protected:
   };
 };
 
-std::string last_score(const std::string& out) {
-  std::string score;
+// The text after " key " in the last "info depth" line that has it ("" if none).
+std::string last_info_after(const std::string& out, const std::string& key) {
+  std::string rest;
   std::istringstream in(out);
   for (std::string l; std::getline(in, l);) {
-    size_t s = l.find(" score ");
-    if (l.rfind("info depth ", 0) == 0 && s != std::string::npos) {
-      std::istringstream ls(l.substr(s + 7));
-      std::string kind, n;
-      ls >> kind >> n;
-      score = kind + " " + n;
-    }
+    size_t p = l.find(" " + key + " ");
+    if (l.rfind("info depth ", 0) == 0 && p != std::string::npos)
+      rest = l.substr(p + key.size() + 2);
   }
-  return score;
+  return rest;
+}
+
+std::string last_score(const std::string& out) {
+  std::istringstream ls(last_info_after(out, "score"));
+  std::string kind, n;
+  ls >> kind >> n;
+  return kind.empty() ? "" : kind + " " + n;
+}
+
+// The first move of the last variation line, which a search with several threads
+// must still end on: a best move another thread found is reported by the main
+// thread before "bestmove".
+std::string last_pv_move(const std::string& out) {
+  std::istringstream ls(last_info_after(out, "pv"));
+  std::string move;
+  ls >> move;
+  return move;
 }
 
 std::string best_move(const std::string& out) {
@@ -889,22 +903,6 @@ TEST_F(Threads, OneThreadNeverSplits) {
   EXPECT_EQ(TM.thread(0).nodes, nodes_searched());
   EXPECT_EQ(TM.active_threads(), 1);
   EXPECT_EQ(root_splits_made(), 0);
-}
-
-// The first move of the last variation line, which a search with several threads
-// must still end on: a best move another thread found is reported by the main
-// thread before "bestmove".
-std::string last_pv_move(const std::string& out) {
-  std::string move;
-  std::istringstream in(out);
-  for (std::string l; std::getline(in, l);) {
-    size_t p = l.find(" pv ");
-    if (l.rfind("info depth ", 0) == 0 && p != std::string::npos) {
-      std::istringstream ls(l.substr(p + 4));
-      ls >> move;
-    }
-  }
-  return move;
 }
 
 // With several threads the root moves after the first are searched by all of them
