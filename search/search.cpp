@@ -66,6 +66,21 @@ int search_root_moves_together(Position& pos, SearchStack ss[], int first, Value
                                Depth depth);
 void report_new_best_move(const Position& pos);
 
+// A root move's value with its variation, completed from the table, into the list.
+void keep_root_move(const Position& pos, RootMoveList& rml, int i, Value value, Move pv[]) {
+  TT.extract_pv(pos, pv, PLY_MAX);
+  rml.set_move_score(i, value);
+  rml.set_move_pv(i, pv);
+}
+
+// Whether the pass has stayed at or below its first alpha so far: the clock then
+// allows more time, and a stop planned for the ponderhit is called off.
+void note_aspiration_fail_low(bool failLow) {
+  Control.AspirationFailLow = failLow;
+  if (failLow && Control.StopOnPonderhit)
+    Control.StopOnPonderhit = false;
+}
+
 // The steps of think.
 
 // Clears the flags, the budget and the counters, and takes the limits of "go".
@@ -387,19 +402,15 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
           Shared.Iteration <= 99 && TM.available_thread_exists(0)) {
         int j = search_root_moves_together(pos, ss, i, alpha, beta, depth);
         report_new_best_move(pos);
-        Control.AspirationFailLow = (alpha == oldAlpha);
-        if (Control.AspirationFailLow && Control.StopOnPonderhit)
-          Control.StopOnPonderhit = false;
+        note_aspiration_fail_low(alpha == oldAlpha);
         if (Shared.AbortSearch)
           break;
-        if (j < 0) {
-          if (Pass.done[i])
-            continue;  // every move is done (or no thread came: then on alone)
-        } else {
+        if (j >= 0) {
           i = j;
           value = Pass.failHighValue;
           failedHigh = true;
-        }
+        } else if (Pass.done[i])
+          continue;  // every move is done; if no thread came, i goes on alone
       }
 
       int64_t nodes = int64_t(TM.nodes_searched());
@@ -436,10 +447,8 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
 
           // We are failing high and going to do a research. It's important to update score
           // before research in case we run out of time while researching.
-          rml.set_move_score(i, value);
           update_pv(ss, 0);
-          TT.extract_pv(pos, ss[0].pv, PLY_MAX);
-          rml.set_move_pv(i, ss[0].pv);
+          keep_root_move(pos, rml, i, value, ss[0].pv);
         }
         failedHigh = false;
 
@@ -479,10 +488,8 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
         if (researched)
           send_pv_info(Control, pos, ss[0].pv, it, alpha, beta, value);
       } else {
-        rml.set_move_score(i, value);
         update_pv(ss, 0);
-        TT.extract_pv(pos, ss[0].pv, PLY_MAX);
-        rml.set_move_pv(i, ss[0].pv);
+        keep_root_move(pos, rml, i, value, ss[0].pv);
 
         if (MultiPV == 1) {
           // We record how often the best move has been changed in each
@@ -502,9 +509,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
         }
       }  // PV move or new best move
 
-      Control.AspirationFailLow = (alpha == oldAlpha);
-      if (Control.AspirationFailLow && Control.StopOnPonderhit)
-        Control.StopOnPonderhit = false;
+      note_aspiration_fail_low(alpha == oldAlpha);
       Pass.done[i] = true;
     }
 
@@ -628,9 +633,7 @@ void sp_search_root(SplitPoint* sp, int threadID) {
 
     // A new best move: its variation goes to the root's record and the list.
     sp_update_pv(sp->parentSstack, ss, 0);
-    TT.extract_pv(pos, sp->parentSstack[0].pv, PLY_MAX);
-    Rml.set_move_score(i, value);
-    Rml.set_move_pv(i, sp->parentSstack[0].pv);
+    keep_root_move(pos, Rml, i, value, sp->parentSstack[0].pv);
     sp->bestValue = value;
     if (value >= beta) {
       Pass.failHigh = i;

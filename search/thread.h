@@ -42,13 +42,13 @@ struct SplitPoint {
   int master;
   // The move a singular test leaves out of the node: no thread searches it here.
   Move excludedMove;
-  // The root's split point has no picker: its threads take the root moves in turn
-  // (moves is then the index of the next one to look at).
   std::atomic<int> slaves[MAX_THREADS];
   SearchStack sstack[MAX_THREADS][PLY_MAX_PLUS_2];
   // The node's records ply - 1 .. ply + 2 (at the root 0 .. 3) as they were at the
   // split, for a thread that joins after the start.
   SearchStack startStack[4];
+  // The root's split point has no picker: its threads take the root moves in turn
+  // (moves is then the index of the next one to look at).
   MovePicker* mp;
   SearchStack* parentSstack;
   alignas(64) std::mutex lock;

@@ -56,15 +56,6 @@ long long field(const std::string& line, const std::string& key) {
   return -1;
 }
 
-// The first move of an info line's variation ("" when it has none).
-std::string first_pv_move(const std::string& line) {
-  std::vector<std::string> w = words(line);
-  for (size_t i = 0; i + 1 < w.size(); i++)
-    if (w[i] == "pv")
-      return w[i + 1];
-  return "";
-}
-
 // A position as the engine has it after "position fen F moves ...".
 class Board {
 public:
@@ -269,7 +260,7 @@ TEST_F(SearchProtocol, FailLowAndFailHighLinesNameTheirBound) {
       // answers the lower one, and the pass goes on with the next move.
       bool answersFailHigh = upper && i > 0 && pv[i - 1].find(" lowerbound ") != std::string::npos &&
                              field(pv[i - 1], "depth") == field(pv[i], "depth") &&
-                             first_pv_move(pv[i - 1]) == first_pv_move(pv[i]);
+                             uci_board::pv_of(pv[i - 1]).at(0) == uci_board::pv_of(pv[i]).at(0);
       if (answersFailHigh)
         continue;
       ASSERT_LT(i + 1, pv.size()) << "no re-search after a bound";
