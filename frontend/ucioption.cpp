@@ -83,7 +83,7 @@ void load_defaults() {
   add(OptionPawnEndgameExtensionNonPV, Option(2, 0, 2));
   add(OptionRandomness, Option(0, 0, 10));
   add(OptionMinimumSplitDepth, Option(4, 4, 7));
-  add(OptionMaxThreadsPerSplitPoint, Option(5, 4, 8));
+  add(OptionMaxThreadsPerSplitPoint, Option(8, 4, 8));
   add(OptionThreads, Option(1, 1, 8));
   add(OptionHash, Option(32, 4, 8192));
   add(OptionClearHash, Option(false, BUTTON));

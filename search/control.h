@@ -23,7 +23,7 @@ struct alignas(64) SharedSearchState {
   // idle thread still looking for a split point to join as a search ends may read
   // it while the next search sets it.
   Depth MinimumSplitDepth = Depth(4 * int(OnePly));
-  std::atomic<int> MaxThreadsPerSplitPoint{5};
+  std::atomic<int> MaxThreadsPerSplitPoint{8};
 };
 
 extern SharedSearchState Shared;

@@ -288,7 +288,7 @@ TEST_F(Threads, IdleThreadsJoinRunningSplitPoints) {
     char expected;        // the split point joined, or '-'
   } cases[] = {
     { "the deepest open one", 5, false, "", 2, 'C' },
-    { "C full", 5, false, "", 5, 'B' },
+    { "C full", 5, false, "", 6, 'B' },  // off the principal variation: six at most
     { "C stopped", 5, false, "S", 2, 'B' },
     { "C's moves taken", 5, false, "C", 2, 'B' },
     { "none open", 5, false, "ABC", 2, '-' },
@@ -313,6 +313,7 @@ TEST_F(Threads, IdleThreadsJoinRunningSplitPoints) {
     for (int k = 0; k < 3; k++) {
       sps[k]->depth = depths[k];
       sps[k]->ply = 3 + k;
+      sps[k]->pvNode = false;
       sps[k]->cpus = 2;
       sps[k]->joinable = std::string(c.closed).find(char('A' + k)) == std::string::npos;
       for (int r = 0; r < 4; r++)
@@ -770,7 +771,7 @@ TEST_F(Threads, SplitPointPrunesOnlyWhenNotEveryMoveSoFarIsMated) {
 
 // A split point takes at most "Maximum Number of Threads per Split Point" threads,
 // the master included: those it books when it starts and those that join it later
-// while it runs. Threads 1-7 of a manager of its own are records only; the master
+// while it runs; one off the principal variation at most six of them. Threads 1-7 of a manager of its own are records only; the master
 // (the test thread) searches the split point's moves and, at its first node, the
 // threads that were busy at the split come free and try to join, and then all the
 // helpers leave again.
@@ -779,15 +780,19 @@ TEST_F(Threads, SplitPointTakesNoMoreThreadsThanItsCap) {
   search_alone();
   struct Case {
     int cap;
+    bool pvNode;
     int freeAtSplit;  // threads 1.. available when the node splits
     int freeLater;    // the next ones, free only while it runs
+    int threads;      // the most this split point takes
   } cases[] = {
-    { 4, 7, 0 }, { 5, 2, 5 }, { 8, 7, 0 }, { 6, 3, 1 }, { 7, 1, 6 },
+    { 4, true, 7, 0, 4 },  { 5, true, 2, 5, 5 },  { 8, true, 7, 0, 8 },  { 6, true, 3, 1, 6 },
+    { 7, true, 1, 6, 7 },  { 8, false, 7, 0, 6 }, { 8, false, 2, 5, 6 }, { 7, false, 5, 0, 6 },
+    { 5, false, 2, 5, 5 }, { 8, false, 3, 1, 6 },
   };
   Position pos(Middlegame);
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "cap " << c.cap << ", " << c.freeAtSplit << " free at the split, "
-                                      << c.freeLater << " later");
+    SCOPED_TRACE(::testing::Message() << "cap " << c.cap << (c.pvNode ? ", PV node, " : ", non-PV node, ")
+                                      << c.freeAtSplit << " free at the split, " << c.freeLater << " later");
     Shared.MaxThreadsPerSplitPoint = c.cap;
     std::unique_ptr<ThreadsManager> tm(new ThreadsManager);
     tm->set_active_threads(MAX_THREADS);
@@ -795,8 +800,8 @@ TEST_F(Threads, SplitPointTakesNoMoreThreadsThanItsCap) {
     for (int i = 0; i < MAX_THREADS; i++)
       tm->thread(i).state = (i >= 1 && i <= c.freeAtSplit ? THREAD_AVAILABLE : THREAD_SEARCHING);
     SplitPoint& sp = tm->split_point(0, 0);
-    const int booked = std::min(c.freeAtSplit, c.cap - 1);
-    const int all = std::min(1 + c.freeAtSplit + c.freeLater, c.cap);
+    const int booked = std::min(c.freeAtSplit, c.threads - 1);
+    const int all = std::min(1 + c.freeAtSplit + c.freeLater, c.threads);
 
     ActAtNode whileItRuns(1, [&] {
       int b = 0;
@@ -830,15 +835,15 @@ TEST_F(Threads, SplitPointTakesNoMoreThreadsThanItsCap) {
     MovePicker mp(pos, MOVE_NONE, Depth(2 * OnePly), H, &ss[1], -VALUE_INFINITE);
     Value alpha = Value(-100), bestValue = Value(-100);
     int moves = 1;
-    ASSERT_TRUE(tm->split(pos, ss, 1, &alpha, VALUE_INFINITE, &bestValue, Depth(2 * OnePly), false, &moves,
-                          &mp, 0, true));
+    ASSERT_TRUE(tm->split(pos, ss, 1, c.pvNode ? &alpha : nullptr, c.pvNode ? VALUE_INFINITE : Value(100),
+                          &bestValue, Depth(2 * OnePly), false, &moves, &mp, 0, c.pvNode));
     EXPECT_TRUE(whileItRuns.fired());
     EXPECT_EQ(tm->splits_made(), 1u);
     EXPECT_EQ(tm->late_joins(), uint64_t(all - 1 - booked));
     EXPECT_EQ(tm->thread(0).activeSplitPoints, 0);
     tm->put_threads_to_sleep();
   }
-  Shared.MaxThreadsPerSplitPoint = 5;
+  Shared.MaxThreadsPerSplitPoint = 8;
 }
 
 struct MateCase {
