@@ -29,7 +29,9 @@ inline void spin_pause() { std::this_thread::yield(); }
 // and taking no work, since a helper that runs only part of the time holds up
 // the split point it helps and the master waiting there. When this process runs
 // more threads than it has processors, an idle thread naps after a short spin
-// but still takes work, and none sits out: they share among themselves.
+// but still takes work; there the threads also wait for each other, so a thread
+// whose processor is shared sits out too, until about as many threads search as
+// there are processors free for them.
 const int SpinsBetweenChecks = 64;
 const int SpinsBeforeNapping = 2000;
 const std::chrono::microseconds IdleNap(50);
@@ -90,11 +92,12 @@ void look_at_processor_share(Thread& self, int64_t now) {
 void idle_pause(IdleSpell& w, Thread& self, bool oversubscribed, bool maySitOut) {
   ++w.spins;
   // With more threads than processors the engine's own threads share them: a nap
-  // after a short spin, and no thread sits out (nor where sitting out is off).
-  if (oversubscribed || !maySitOut) {
+  // after a short spin.
+  const bool nap = oversubscribed && w.spins >= SpinsBeforeNapping;
+  if (!maySitOut) {
     if (self.sittingOut.load(std::memory_order_relaxed))
       stop_sitting_out(self);
-    if (oversubscribed && w.spins >= SpinsBeforeNapping)
+    if (nap)
       std::this_thread::sleep_for(IdleNap);
     else if (w.spins % SpinsBetweenChecks == 0)
       std::this_thread::yield();
@@ -111,7 +114,10 @@ void idle_pause(IdleSpell& w, Thread& self, bool oversubscribed, bool maySitOut)
     self.lastLook = 0;
   }
   if (w.spins % SpinsBetweenChecks) {
-    cpu_pause();
+    if (nap)
+      std::this_thread::sleep_for(IdleNap);
+    else
+      cpu_pause();
     return;
   }
   const int64_t now = monotonic_time_us();

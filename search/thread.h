@@ -183,8 +183,8 @@ private:
   // Whether an idle thread that finds its processor shared with other work may sit
   // out (see allow_sitting_out).
   std::atomic<bool> SittingOutAllowed;
-  // More threads than processors this process may use: idle threads nap then, and
-  // none sits out (the processors are shared among the engine's own threads).
+  // More threads than processors this process may use: idle threads nap then
+  // after a short spin (the processors are shared among the engine's own threads).
   std::atomic<bool> Oversubscribed;
   Thread threads[MAX_THREADS];
   SplitPoint SplitPointStack[MAX_THREADS][ACTIVE_SPLIT_POINTS_MAX];
