@@ -447,9 +447,10 @@ bool ThreadsManager::join_running_split_point(int threadID) {
     return false;
 
   // The split point ends when its count reaches 0 and never comes back from there.
+  const int cap = thread_cap(*best, maxCpus);
   int c = best->cpus.load(std::memory_order_relaxed);
   do {
-    if (c == 0 || c >= thread_cap(*best, maxCpus))
+    if (c == 0 || c >= cap)
       return false;
   } while (!best->cpus.compare_exchange_weak(c, c + 1));
 
