@@ -183,6 +183,13 @@ ThreadsManager::ThreadsManager()
       sp.pos = nullptr;
       sp.mp = nullptr;
       sp.parentSstack = nullptr;
+      sp.pvNode = false;
+      sp.depth = Depth(0);
+      sp.mateThreat = false;
+      sp.beta = Value(0);
+      sp.alpha = Value(0);
+      sp.bestValue = Value(0);
+      sp.ply = 0;
       sp.master = i;
       sp.excludedMove = MOVE_NONE;
       sp.cpus = 0;
