@@ -444,7 +444,8 @@ bool ThreadsManager::join_running_split_point(int threadID) {
       SplitPoint* sp = &SplitPointStack[m][l];
       if (!sp->joinable.load(std::memory_order_relaxed) ||
           sp->stopRequest.load(std::memory_order_relaxed) ||
-          sp->cpus.load(std::memory_order_relaxed) >= thread_cap(*sp, maxCpus) || (own && !lies_below(sp, own)))
+          sp->cpus.load(std::memory_order_relaxed) >= thread_cap(*sp, maxCpus) ||
+          (own && !lies_below(sp, own)))
         continue;
       if (!best || sp->depth > best->depth)
         best = sp;

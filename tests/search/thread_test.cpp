@@ -771,10 +771,10 @@ TEST_F(Threads, SplitPointPrunesOnlyWhenNotEveryMoveSoFarIsMated) {
 
 // A split point takes at most "Maximum Number of Threads per Split Point" threads,
 // the master included: those it books when it starts and those that join it later
-// while it runs; one off the principal variation at most six of them. Threads 1-7 of a manager of its own are records only; the master
-// (the test thread) searches the split point's moves and, at its first node, the
-// threads that were busy at the split come free and try to join, and then all the
-// helpers leave again.
+// while it runs; one off the principal variation at most six of them. Threads 1-7
+// of a manager of its own are records only; the master (the test thread) searches
+// the split point's moves and, at its first node, the threads that were busy at
+// the split come free and try to join, and then all the helpers leave again.
 TEST_F(Threads, SplitPointTakesNoMoreThreadsThanItsCap) {
   ASSERT_TRUE(helpers_asleep());
   search_alone();
