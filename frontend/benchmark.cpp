@@ -137,7 +137,7 @@ void benchmark(const std::string& commandLine, bool totalsToStdout) {
   // once: only a "quit" line stops the benchmark.
   set_quit_on_end_of_input(false);
 
-  int startTime = get_system_time();
+  int startTime = monotonic_time_ms();
   int64_t totalNodes = 0;
   SearchLimits limits;
   limits.depth = maxDepth;
@@ -160,7 +160,7 @@ void benchmark(const std::string& commandLine, bool totalsToStdout) {
     }
   }
 
-  int cnt = get_system_time() - startTime;
+  int cnt = elapsed_ms(startTime, monotonic_time_ms());
   // With no measurable time there is no meaningful speed; report 0 as the search does.
   int64_t nps = cnt > 0 ? int64_t(double(totalNodes) / (cnt * 0.001)) : 0;
 

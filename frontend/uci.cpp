@@ -163,9 +163,9 @@ void perft(std::istringstream& uip) {
   }
 
   Position pos(RootPosition);
-  int t = get_system_time();
+  int t = monotonic_time_ms();
   int64_t n = ::perft(pos, Depth(depth) * int(OnePly));
-  int elapsed = get_system_time() - t;
+  int elapsed = elapsed_ms(t, monotonic_time_ms());
 
   // Below one millisecond the speed is reckoned over one millisecond.
   double seconds = (elapsed > 0 ? elapsed : 1) * 0.001;

@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -11,12 +12,23 @@
 
 #include "core/base.h"
 
+namespace {
+
+// The test's steps of the system time, added to every reading.
+std::atomic<int64_t> SystemTimeStep{0};
+
+}  // namespace
+
 int get_system_time() {
   struct timeval t;
   gettimeofday(&t, nullptr);
-  long long ms = (long long)t.tv_sec * 1000 + t.tv_usec / 1000;
+  long long ms = (long long)t.tv_sec * 1000 + t.tv_usec / 1000 + SystemTimeStep.load();
   return int(uint32_t(uint64_t(ms)));
 }
+
+void step_system_time(int64_t deltaMs) { SystemTimeStep += deltaMs; }
+
+int monotonic_time_ms() { return int(uint32_t(uint64_t(monotonic_time_us() / 1000))); }
 
 int64_t monotonic_time_us() {
   struct timespec t;

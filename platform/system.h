@@ -7,10 +7,24 @@
 #include <cstdint>
 
 // Wall-clock milliseconds; wraps, so only differences of two readings mean anything.
+// The system time can step (a date change, a time server's correction): it dates
+// things, it measures nothing.
 int get_system_time();
+
+// Milliseconds of the monotonic clock, which no change of the system time moves:
+// every duration the engine keeps (the search's clock, the benchmark's, perft's)
+// is the difference of two readings. Wraps like get_system_time; take differences
+// with elapsed_ms.
+int monotonic_time_ms();
+inline int elapsed_ms(int from, int to) { return int(uint32_t(to) - uint32_t(from)); }
 
 // Microseconds of a monotonic clock; only differences of two readings mean anything.
 int64_t monotonic_time_us();
+
+// For tests: steps the system time this process sees by deltaMs, as a time server
+// or a date change would, without touching the machine's clock. get_system_time
+// follows the step; the monotonic clocks do not.
+void step_system_time(int64_t deltaMs);
 
 // How long the calling thread has run, and how long it has waited for a processor
 // while ready to run, in nanoseconds as the scheduler counts them (differences of

@@ -45,13 +45,13 @@ void SearchControl::set_time_budget(int myTime, int myIncrement, int movesToGo,
                                     bool ponderOption) {
   // 64-bit arithmetic: huge clocks must not overflow the budget.
   int64_t t = myTime, inc = myIncrement, mtg = std::max(movesToGo, 0);
+  // A plan that spent the whole clock would run it down to a few milliseconds,
+  // where any delay between us and the interface loses on time: the last move
+  // before a time control as much as a game that the increment alone refills. So
+  // every plan keeps a reserve back and counts only the clock beyond it.
+  int64_t tr = std::max(t - int64_t(ClockReserve), int64_t(0));
   int64_t maxT, absT;
   if (mtg == 0) {
-    // Without a time control ahead nothing refills the clock but the increment. A
-    // plan that spent all of it would run the clock down to a few milliseconds, where
-    // any delay between us and the interface loses on time; so the plan keeps a
-    // reserve back, and never takes more than the clock holds beyond it.
-    int64_t tr = std::max(t - int64_t(ClockReserve), int64_t(0));
     if (inc > 0) {
       maxT = tr / 30 + inc;
       absT = std::min(std::max(tr / 4, inc - 100), tr);
@@ -60,11 +60,11 @@ void SearchControl::set_time_budget(int myTime, int myIncrement, int movesToGo,
       absT = tr / 8;
     }
   } else if (mtg == 1) {
-    maxT = t / 2;
-    absT = (t > 3000 ? t - 500 : 3 * t / 4);
+    maxT = tr / 2;
+    absT = (tr > 3000 ? tr - 500 : 3 * tr / 4);
   } else {
-    maxT = t / std::min(mtg, int64_t(20));
-    absT = std::min(4 * t / mtg, t / 3);
+    maxT = tr / std::min(mtg, int64_t(20));
+    absT = std::min(4 * tr / mtg, tr / 3);
   }
 
   // The pondering side also thinks on the opponent's time, so it may plan more.
@@ -93,7 +93,9 @@ void SearchControl::set_poll_interval(int myTime) {
   NodesBetweenPolls = std::max(NodesBetweenPolls, 1);
 }
 
-int SearchControl::current_search_time() const { return get_system_time() - SearchStartTime; }
+int SearchControl::current_search_time() const {
+  return elapsed_ms(SearchStartTime, monotonic_time_ms());
+}
 
 int64_t SearchControl::nps() const {
   int t = current_search_time();

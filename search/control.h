@@ -53,7 +53,8 @@ public:
   // "go mate N": end once an iteration proves a mate in N moves or fewer.
   int MaxMate = 0;
 
-  // The time budget.
+  // The time budget. The start is a reading of the monotonic clock, so a step of
+  // the system time during a search changes no elapsed time.
   int SearchStartTime = 0;
   int MaxSearchTime = 0, AbsoluteMaxSearchTime = 0, ExtraSearchTime = 0;
 
@@ -78,7 +79,7 @@ public:
   void start(int now, bool infinite, bool ponder, int maxDepth, int maxNodes, int maxTime,
              int maxMate = 0);
 
-  // Milliseconds of the clock a game without moves to go never plans to use.
+  // Milliseconds of the clock no plan uses, with moves to go or without.
   static const int ClockReserve = 50;
 
   // Plans the time of a clock-managed search from the side to move's clock.

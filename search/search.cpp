@@ -85,7 +85,7 @@ void note_aspiration_fail_low(bool failLow) {
 
 // Clears the flags, the budget and the counters, and takes the limits of "go".
 void reset_search_control(const SearchLimits& limits) {
-  Control.start(get_system_time(), limits.infinite, limits.ponder, limits.depth, limits.nodes,
+  Control.start(monotonic_time_ms(), limits.infinite, limits.ponder, limits.depth, limits.nodes,
                 limits.moveTime, limits.mate);
   Shared.AbortSearch = false;
   // Every search starts from its own state: no window width or iteration of an

@@ -26,6 +26,19 @@ TEST(SystemTime, CountsMillisecondsAndMicroseconds) {
   EXPECT_LT(elapsedUs, 5000000);
 }
 
+// A step of the system time moves get_system_time and no monotonic clock.
+TEST(SystemTime, StepMovesOnlyTheSystemTime) {
+  int t0 = get_system_time(), m0 = monotonic_time_ms();
+  step_system_time(-3600000);
+  int t1 = get_system_time(), m1 = monotonic_time_ms();
+  step_system_time(3600000);
+  EXPECT_LT(elapsed_ms(t0, t1), -3599000);
+  EXPECT_GE(elapsed_ms(m0, m1), 0);
+  EXPECT_LT(elapsed_ms(m0, m1), 1000);
+  EXPECT_EQ(elapsed_ms(-5, 7), 12);
+  EXPECT_EQ(elapsed_ms(2147483600, -2147483600), 96);  // across the wrap
+}
+
 // The scheduler's account of the calling thread: running time grows with work
 // done, waiting time never falls, and a sleep adds to neither much.
 TEST(SystemTime, ThreadRunAndWait) {

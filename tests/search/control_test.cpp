@@ -13,7 +13,7 @@ struct BudgetCase {
 };
 
 const BudgetCase BudgetCases[] = {
-  // Without moves to go the plan counts from the clock less a 50 ms reserve.
+  // Every plan counts from the clock less a 50 ms reserve.
   { 1050, 0, 0, false, 33, 125 },          // no increment: a thirtieth, hard limit an eighth
   { 60050, 1000, 0, false, 3000, 15000 },  // increment added, hard limit a quarter
   { 60050, 0, 0, true, 2500, 7500 },       // pondering plans a quarter more
@@ -21,13 +21,16 @@ const BudgetCase BudgetCases[] = {
   { 30, 10, 0, false, 10, 0 },             // ... and inside the reserve stops at once
   { 550, 2000, 0, false, 2016, 500 },      // never more than the clock beyond the reserve
   { 20, 0, 0, false, 0, 0 },
-  { 2000, 0, 1, false, 1000, 1500 },       // last move before the control, short clock
-  { 4000, 0, 1, false, 2000, 3500 },       // ... and a clock above 3 s keeps 500 ms back
-  { 2000, 0, 2, false, 1000, 666 },        // the hard limit below the plan: t / 3
-  { 60000, 0, 40, false, 3000, 6000 },     // at most twenty moves planned for
-  { 60000, 0, 40, true, 3750, 6000 },
+  { 2050, 0, 1, false, 1000, 1500 },       // last move before the control, short clock
+  { 4050, 0, 1, false, 2000, 3500 },       // ... and a clock above 3 s keeps 500 ms more
+  { 20, 0, 1, false, 0, 0 },               // the last move keeps the reserve too ...
+  { 20, 0, 1, true, 0, 0 },
+  { 100, 0, 2, false, 25, 16 },            // ... and so do the last few
+  { 2050, 0, 2, false, 1000, 666 },        // the hard limit below the plan: t / 3
+  { 60050, 0, 40, false, 3000, 6000 },     // at most twenty moves planned for
+  { 60050, 0, 40, true, 3750, 6000 },
   { 1050, 0, 0, true, 41, 125 },
-  { 2000, 0, 2, true, 666, 666 },          // the ponder bonus never passes the hard limit
+  { 2050, 0, 2, true, 666, 666 },          // the ponder bonus never passes the hard limit
 };
 
 TEST(SearchControlTest, TimeBudget) {

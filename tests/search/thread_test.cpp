@@ -90,7 +90,7 @@ protected:
   class ActAtNode : public std::streambuf {
   public:
     ActAtNode(uint64_t node, std::function<void()> act) : act_(std::move(act)) {
-      Control.start(get_system_time(), true, false, 0, 0, 0);
+      Control.start(monotonic_time_ms(), true, false, 0, 0, 0);
       Control.NodesBetweenPolls = int(node);
       old_ = std::cout.rdbuf(this);
       InProcessSearch::feed("isready");
@@ -529,7 +529,7 @@ public:
     Thread& t = TM.thread(0);
     t.nodes = 0;
     t.splitPoint = &sp;
-    Control.start(get_system_time(), true, false, 0, 0, 0);
+    Control.start(monotonic_time_ms(), true, false, 0, 0, 0);
     if (sp.pvNode)
       sp_search_pv(&sp, 0);
     else
