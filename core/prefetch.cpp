@@ -1,6 +1,8 @@
-// Whether the processor has the prefetch instructions, where the target alone
-// does not promise them (the 32-bit form).
+// The table move making hints for, and whether the processor has the prefetch
+// instructions where the target alone does not promise them (the 32-bit form).
 #include "core/prefetch.h"
+
+KeyedLines PrefetchTarget = { nullptr, 0 };
 
 #if defined(__GNUC__) && defined(__i386__) && !defined(__SSE__)
 namespace {

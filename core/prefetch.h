@@ -1,9 +1,10 @@
-// Cache hints. Move making issues the hint for the transposition-table cluster of
-// the new key, so the probe that follows finds it loaded; the table, which alone
-// knows where its clusters are, defines prefetch_tt. Declared here so the position
-// code needs nothing of the search.
+// Cache hints: the instruction itself, and the hook through which move making hints
+// for the transposition-table cluster of each new key.
 #ifndef VARNIC_CORE_PREFETCH_H
 #define VARNIC_CORE_PREFETCH_H
+
+#include <cstddef>
+#include <cstdint>
 
 #include "core/base.h"
 
@@ -29,7 +30,20 @@ inline void prefetch(const char* addr) {
 }
 #endif
 
-// Hints the processor to fetch the table cluster of key.
-void prefetch_tt(Key key);
+// The table move making hints for with each new key, so the probe that follows
+// finds the key's cluster loaded: 64-byte lines from `lines`, a key's line being
+// its low 32 bits masked by `mask`. The transposition table, which owns the
+// memory, fills it in whenever it takes new memory; the position code needs
+// nothing of the table. Null lines: no hint.
+struct KeyedLines {
+  const char* lines;
+  uint32_t mask;
+};
+extern KeyedLines PrefetchTarget;
+
+inline void prefetch_key(Key key) {
+  if (PrefetchTarget.lines)
+    prefetch(PrefetchTarget.lines + size_t(uint32_t(key) & PrefetchTarget.mask) * 64);
+}
 
 #endif

@@ -814,22 +814,6 @@ Value scale_by_game_phase(const Score& v, Phase ph, const ScaleFactor sf[2]) {
   return blend_by_game_phase(v, ph, sf);
 }
 
-bool is_pure_pawn_eg(const Position& pos) {
-  return !(pos.pieces(KNIGHT) | pos.pieces(BISHOP) | pos.pieces(ROOK) | pos.pieces(QUEEN));
-}
-
-bool is_single_same_piece_eg(const Position& pos) {
-  int minors[2], rooks[2], queens[2];
-  for (Color c = WHITE; c <= BLACK; c++) {
-    minors[c] = pos.piece_count(c, KNIGHT) + pos.piece_count(c, BISHOP);
-    rooks[c] = pos.piece_count(c, ROOK);
-    queens[c] = pos.piece_count(c, QUEEN);
-    if (minors[c] + rooks[c] + queens[c] != 1)
-      return false;
-  }
-  return (minors[WHITE] && minors[BLACK]) || (rooks[WHITE] && rooks[BLACK]) || (queens[WHITE] && queens[BLACK]);
-}
-
 void init_eval(int threads) {
   assert(threads >= 1 && threads <= MAX_THREADS);
 

@@ -72,13 +72,6 @@ struct EvalWeights {
 // the first call every weight is zero.
 void read_weights(Color us, const EvalWeights& weights);
 
-// True when the board holds only kings and pawns.
-bool is_pure_pawn_eg(const Position& pos);
-
-// True when each side has exactly one non-pawn piece and the two are both minor
-// pieces, both rooks or both queens.
-bool is_single_same_piece_eg(const Position& pos);
-
 // Blends the two halves of v by the game phase, scaling the endgame half by the
 // factor of the side it favours, and rounds to the evaluation grain (toward
 // minus infinity). The result is from White's point of view.

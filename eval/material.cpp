@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "eval/evaluate.h"
 #include "platform/system.h"
 #include "position/position.h"
 
@@ -52,6 +51,22 @@ ScalingFunction<KPsK> ScaleKPsK(WHITE), ScaleKKPs(BLACK);
 ScalingFunction<KPKP> ScaleKPKPw(WHITE), ScaleKPKPb(BLACK);
 
 }  // namespace
+
+bool is_pure_pawn_eg(const Position& pos) {
+  return !(pos.pieces(KNIGHT) | pos.pieces(BISHOP) | pos.pieces(ROOK) | pos.pieces(QUEEN));
+}
+
+bool is_single_same_piece_eg(const Position& pos) {
+  int minors[2], rooks[2], queens[2];
+  for (Color c = WHITE; c <= BLACK; c++) {
+    minors[c] = pos.piece_count(c, KNIGHT) + pos.piece_count(c, BISHOP);
+    rooks[c] = pos.piece_count(c, ROOK);
+    queens[c] = pos.piece_count(c, QUEEN);
+    if (minors[c] + rooks[c] + queens[c] != 1)
+      return false;
+  }
+  return (minors[WHITE] && minors[BLACK]) || (rooks[WHITE] && rooks[BLACK]) || (queens[WHITE] && queens[BLACK]);
+}
 
 void MaterialInfo::clear() {
   key = 0;

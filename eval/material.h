@@ -10,6 +10,13 @@
 
 class Position;
 
+// True when the board holds only kings and pawns.
+bool is_pure_pawn_eg(const Position& pos);
+
+// True when each side has exactly one non-pawn piece and the two are both minor
+// pieces, both rooks or both queens.
+bool is_single_same_piece_eg(const Position& pos);
+
 // One cache entry. The endgame function pointers are not owned.
 class MaterialInfo {
   friend class MaterialInfoTable;

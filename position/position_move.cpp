@@ -337,7 +337,7 @@ void Position::do_move(Move m, StateInfo& newSt, const CheckInfo& ci, bool moveI
   }
 
   // Only a hint: the key may still change by a new en-passant square or a promotion.
-  prefetch_tt(key);
+  prefetch_key(key);
 
   Bitboard moveBB = make_move_bb(from, to);
   do_move_bb(byColorBB[us], moveBB);
@@ -504,7 +504,7 @@ void Position::do_castle_move(Move m) {
   key ^= zobCastle[st->castleRights];
 
   st->key = key;
-  prefetch_tt(key);
+  prefetch_key(key);
 
   st->rule50 = 0;
   st->checkersBB = attackers_to(king_square(them)) & pieces_of_color(us);
@@ -610,7 +610,7 @@ void Position::do_null_move(StateInfo& backupSt) {
   if (st->epSquare != SQ_NONE)
     st->key ^= zobEp[st->epSquare];
   st->key ^= zobSideToMove;
-  prefetch_tt(st->key);
+  prefetch_key(st->key);
 
   st->value += sideToMove == WHITE ? -TempoValue : TempoValue;
   sideToMove = opposite_color(sideToMove);

@@ -120,12 +120,6 @@ bool prepare_table(void* mem, size_t bytes, int threads) {
   return ok;
 }
 
-}  // namespace
-
-void prefetch_tt(Key key) { TT.prefetch(key); }
-
-namespace {
-
 // The search thread the calling thread is, for its count of stores.
 thread_local int WriterSlot = 0;
 
@@ -142,7 +136,11 @@ void TranspositionTable::bind_thread(int threadID) {
   WriterSlot = threadID;
 }
 
-TranspositionTable::~TranspositionTable() { release(); }
+TranspositionTable::~TranspositionTable() {
+  release();
+  if (this == &TT)
+    PrefetchTarget = { nullptr, 0 };
+}
 
 void TranspositionTable::release() {
   if (entries)
@@ -163,6 +161,9 @@ bool TranspositionTable::set_size(size_t mbSize, int threads) {
   }
   requested = newSize;
   allocate(newSize, threads);
+  // Move making hints for the engine's own table.
+  if (this == &TT)
+    PrefetchTarget = { reinterpret_cast<const char*>(entries), uint32_t(size - 1) };
   return size == newSize;
 }
 
