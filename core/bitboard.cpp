@@ -1,3 +1,5 @@
+// The square-set tables: files, ranks, passed-pawn and attack spans, the magic
+// lookups of the sliding pieces, and the bitboard display.
 #include "core/bitboard.h"
 
 #include <cstdlib>

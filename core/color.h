@@ -1,3 +1,4 @@
+// The two colours and their arithmetic.
 #ifndef VARNIC_CORE_COLOR_H
 #define VARNIC_CORE_COLOR_H
 

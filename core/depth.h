@@ -1,3 +1,4 @@
+// Search depth, counted in half-plies.
 #ifndef VARNIC_CORE_DEPTH_H
 #define VARNIC_CORE_DEPTH_H
 

@@ -1,3 +1,4 @@
+// The direction tables: which line, if any, joins two squares.
 #include "core/direction.h"
 
 const SquareDelta directionToDelta[8] = {

@@ -1,3 +1,5 @@
+// Moves in the interface's coordinate text, and the game variant (Chess960 or not)
+// that text depends on.
 #include "core/move.h"
 
 #include <ostream>

@@ -1,3 +1,5 @@
+// The move encoding (origin, destination, promotion, en passant, castling) and
+// the move's coordinate text.
 #ifndef VARNIC_CORE_MOVE_H
 #define VARNIC_CORE_MOVE_H
 

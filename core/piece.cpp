@@ -1,3 +1,4 @@
+// Piece letters: a piece type to its FEN letter and back.
 #include "core/piece.h"
 
 #include <cstring>

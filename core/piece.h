@@ -1,3 +1,4 @@
+// Piece types and coloured pieces, their codes and letters.
 #ifndef VARNIC_CORE_PIECE_H
 #define VARNIC_CORE_PIECE_H
 

@@ -1,3 +1,4 @@
+// Endgame scale factors and the game phase.
 #ifndef VARNIC_CORE_SCALE_H
 #define VARNIC_CORE_SCALE_H
 

@@ -1,3 +1,4 @@
+// Files, ranks, squares and square steps, with their arithmetic and distances.
 #ifndef VARNIC_CORE_SQUARE_H
 #define VARNIC_CORE_SQUARE_H
 

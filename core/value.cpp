@@ -1,3 +1,4 @@
+// The piece values of both game halves, and values as text.
 #include "core/value.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// Search values and bound types, the two-halved evaluation score, mate values
+// and the piece values.
 #ifndef VARNIC_CORE_VALUE_H
 #define VARNIC_CORE_VALUE_H
 

@@ -1,3 +1,5 @@
+// The start-up singleton's sequence: every module initialised once, in order,
+// and torn down at exit.
 #include "frontend/application.h"
 
 #include "core/bitboard.h"

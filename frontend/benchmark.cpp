@@ -1,3 +1,5 @@
+// The benchmark: its built-in positions, the parsing of its arguments, the searches
+// or perft counts and their totals.
 #include "frontend/benchmark.h"
 
 #include <climits>

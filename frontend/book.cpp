@@ -1,3 +1,5 @@
+// Reading PolyGlot opening books: the book key of a position, the search of the
+// sorted file, and the weighted choice of a move.
 #include "frontend/book.h"
 
 #include <iostream>

@@ -61,8 +61,8 @@ uint64_t book_key(const Position& pos);
 // The engine's one book, used by the main thread between searches.
 extern Book OpeningBook;
 
-// The search's probe: (re)opens the file named by "Book File" when it is not the one
-// in use, then asks it for a move for pos.
+// The front end's probe before a search: (re)opens the file named by "Book File"
+// when it is not the one in use, then asks it for a move for pos.
 Move book_move(const Position& pos);
 
 #endif

@@ -1,3 +1,4 @@
+// The UCI command loop: each command's parsing and the work it starts.
 #include "frontend/uci.h"
 
 #include <algorithm>
@@ -132,7 +133,8 @@ bool read_number(std::istream& is, int& n) {
 }
 
 // "go [limits]": answers from the book when it may and can, else runs the search on
-// the main thread; false if "quit" came meanwhile.
+// the main thread. Always true: a "quit" during the search ends the input instead,
+// and the loop ends when it meets that end.
 bool go(std::istringstream& uip) {
   SearchLimits l;
   parse_go_limits(uip, RootPosition, l);

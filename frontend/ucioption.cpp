@@ -1,3 +1,5 @@
+// The option table: the options with their defaults and ranges, "setoption",
+// and the records of values the front end hands down.
 #include "frontend/ucioption.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The engine's name and version as the banner and "id name" show them.
 #include "frontend/version.h"
 
 // The build passes the version (CMakeLists.txt, VARNIC_VERSION).

@@ -1,3 +1,5 @@
+// Move generation by kind (captures, quiet moves, quiet checks, evasions), the
+// full legal lists and the legality tests of single moves.
 #include "movegen/movegen.h"
 
 #include <cassert>

@@ -1,3 +1,5 @@
+// Moves and variations written in standard algebraic notation, and the lines of
+// the search log.
 #include "movegen/san.h"
 
 #include <cinttypes>

@@ -1,3 +1,4 @@
+// The debug counters and their printing.
 #include "platform/debug.h"
 
 #include <iostream>

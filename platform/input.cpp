@@ -1,3 +1,5 @@
+// Standard input: line reading, the non-blocking poll during a search, and the
+// lines the search keeps for the command loop.
 #include "platform/input.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The clock, the processor count, the scheduler's view of a thread, and the
+// failure exit.
 #include "platform/system.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// The command loop driven line by line: position, setoption, go limits, perft and
+// the debugging commands.
 #include <gtest/gtest.h>
 
 #include <sstream>

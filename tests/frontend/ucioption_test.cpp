@@ -1,3 +1,4 @@
+// The option table: printing, defaults, the rules of setoption, buttons.
 #include <gtest/gtest.h>
 
 #include <string>

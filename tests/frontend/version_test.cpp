@@ -1,3 +1,4 @@
+// The engine's name in each build form.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// The platform services: the clocks, threads, the processor count, the debug
+// counters and standard input.
 #include <gtest/gtest.h>
 
 #include <chrono>

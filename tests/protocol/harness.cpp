@@ -1,3 +1,4 @@
+// The engine as a child process behind two pipes, for whole protocol exchanges.
 #include "tests/protocol/harness.h"
 
 #include <gtest/gtest.h>
