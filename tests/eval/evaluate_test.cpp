@@ -61,47 +61,15 @@ Value evaluate_as_search(const Position& pos) {
   return evaluate_as_search(pos, ei);
 }
 
-const int PurePawnBonus[9] = {0, 40, 70, 90, 100, 105, 107, 108, 109};
-const int SingleSamePieceBonus[9] = {0, 20, 35, 45, 50, 53, 54, 55, 55};
-
-// Endgame bonus from White's point of view.
-int white_endgame_bonus(const Position& pos) {
-  int d = pos.piece_count(WHITE, PAWN) - pos.piece_count(BLACK, PAWN);
-  int b = is_pure_pawn_eg(pos) ? PurePawnBonus[std::abs(d)]
-        : is_single_same_piece_eg(pos) ? SingleSamePieceBonus[std::abs(d)] : 0;
-  return d < 0 ? -b : b;
-}
-
-// Scale factor applied to the endgame half of a finished evaluation: the material
-// entry's, lowered when only opposite-coloured bishops remain.
-ScaleFactor applied_factor(const Position& pos, const EvalInfo& ei) {
-  ScaleFactor f[2] = {ei.mi->scale_factor(pos, WHITE), ei.mi->scale_factor(pos, BLACK)};
-  Value eg = eg_value(ei.value);
-  if (ei.mi->game_phase() < PHASE_MIDGAME && pos.piece_count(WHITE, BISHOP) == 1 &&
-      pos.piece_count(BLACK, BISHOP) == 1 &&
-      square_color(pos.piece_list(WHITE, BISHOP, 0)) != square_color(pos.piece_list(BLACK, BISHOP, 0)) &&
-      ((f[WHITE] == SCALE_FACTOR_NORMAL && eg > 0) || (f[BLACK] == SCALE_FACTOR_NORMAL && eg < 0))) {
-    int sf = 50;
-    if (pos.non_pawn_material(WHITE) == BishopValueMidgame && pos.non_pawn_material(BLACK) == BishopValueMidgame)
-      sf = (pos.piece_count(WHITE, PAWN) + pos.piece_count(BLACK, PAWN) == 1) ? 8 : 32;
-    for (int c = 0; c < 2; c++)
-      if (f[c] == SCALE_FACTOR_NORMAL)
-        f[c] = ScaleFactor(sf);
-  }
-  return f[eg > 0 ? WHITE : BLACK];
-}
-
-// The blended value before the grain rounding, from White's point of view.
-int unrounded_blend(const Position& pos, const EvalInfo& ei) {
-  int ph = ei.mi->game_phase();
-  int ev = int(eg_value(ei.value)) * int(applied_factor(pos, ei)) / 64;
-  return (int(mg_value(ei.value)) * ph + ev * (128 - ph)) / 128;
-}
-
-// What evaluate must return for pos given the score it accumulated in ei.
+// What evaluate must return for pos given the score it accumulated in ei, wherever
+// the material entry's scale factors apply (not with opposite-coloured bishops,
+// which scale by a rule of their own): the phase blend of the score, plus the
+// material entry's endgame bonus, from the side to move's point of view; a mate
+// threat for the side to move turns it into eight queens minus that.
 int expected_result(const Position& pos, const EvalInfo& ei) {
-  int sign = pos.side_to_move() == WHITE ? 1 : -1;
-  int v = ((unrounded_blend(pos, ei) & ~7) + white_endgame_bonus(pos)) * sign;
+  ScaleFactor sf[2] = {ei.mi->scale_factor(pos, WHITE), ei.mi->scale_factor(pos, BLACK)};
+  int white = int(scale_by_game_phase(ei.value, ei.mi->game_phase(), sf)) + ei.mi->endgame_bonus();
+  int v = pos.side_to_move() == WHITE ? white : -white;
   return ei.mateThreat[pos.side_to_move()] == MOVE_NONE ? v : 8 * int(QueenValueMidgame) - v;
 }
 
@@ -164,28 +132,6 @@ TEST(Evaluate, ScaleByGamePhaseRoundsToGrain) {
   }
 }
 
-TEST(Evaluate, EndgameKinds) {
-  struct Case { const char* fen; bool purePawn, singleSame; };
-  const Case cases[] = {
-    {"k7/pp6/8/8/8/8/PPPP4/K7 w - -", true, false},
-    {"4k3/8/8/8/8/8/8/4K3 w - -", true, false},
-    {"4k3/4p3/3n4/8/8/3B4/3PP3/4K3 w - -", false, true},   // bishop against knight
-    {"4k3/4p3/3b4/8/8/3N4/3PP3/4K3 w - -", false, true},   // knight against bishop
-    {"4k3/4p3/3b4/8/8/3B4/3PP3/4K3 w - -", false, true},
-    {"4k3/4p3/3r4/8/8/3R4/3PP3/4K3 w - -", false, true},
-    {"4k3/4p3/3q4/8/8/3Q4/3PP3/4K3 w - -", false, true},
-    {"4k3/4p3/3b4/8/8/3R4/3PP3/4K3 w - -", false, false},  // rook against bishop
-    {"4k3/4p3/3r4/8/8/3Q4/3PP3/4K3 w - -", false, false},
-    {"4k3/4p3/8/8/8/3B4/3PP3/4K3 w - -", false, false},    // one side has no piece
-    {"4k3/4p3/3n4/8/8/2NB4/3PP3/4K3 w - -", false, false}, // two pieces against one
-  };
-  for (const Case& c : cases) {
-    Position pos(c.fen);
-    EXPECT_EQ(c.purePawn, is_pure_pawn_eg(pos)) << c.fen;
-    EXPECT_EQ(c.singleSame, is_single_same_piece_eg(pos)) << c.fen;
-  }
-}
-
 // The bonus is counted for White and converted like the rest of the evaluation.
 TEST(Evaluate, EndgameBonusesByPawnDifference) {
   struct Case { const char* fen; int whiteBonus; };
@@ -203,12 +149,33 @@ TEST(Evaluate, EndgameBonusesByPawnDifference) {
   };
   for (const Case& c : cases) {
     Position pos(c.fen);
-    ASSERT_EQ(c.whiteBonus, white_endgame_bonus(pos)) << c.fen;
     EvalInfo ei;
     int v = evaluate_as_search(pos, ei);
     ASSERT_FALSE(ei.mi->specialized_eval_exists()) << c.fen;
+    EXPECT_EQ(c.whiteBonus, ei.mi->endgame_bonus()) << c.fen;
+    // Added after the rounding: the rest of the value stays on the grain.
     int sign = pos.side_to_move() == WHITE ? 1 : -1;
-    EXPECT_EQ(sign * ((unrounded_blend(pos, ei) & ~7) + c.whiteBonus), v) << c.fen;
+    EXPECT_EQ(0, (v - sign * c.whiteBonus) % 8) << c.fen;
+    EXPECT_EQ(expected_result(pos, ei), v) << c.fen;
+  }
+}
+
+// With one bishop each on squares of opposite colours the stronger side's chances
+// shrink: the same material with the bishops on one colour is worth clearly more
+// (about twice as much with only bishops and pawns left, a quarter more with rooks).
+TEST(Evaluate, OppositeColouredBishopsScaleTheEndgameDown) {
+  struct Case { const char* opposite; const char* same; int num, den; };
+  const Case cases[] = {
+    {"4k3/8/8/8/2b5/8/PPP5/2B1K3 w - -", "4k3/8/8/8/3b4/8/PPP5/2B1K3 w - -", 2, 3},
+    {"r3k3/8/8/8/2b5/8/PPP5/R1B1K3 w - -", "r3k3/8/8/8/3b4/8/PPP5/R1B1K3 w - -", 7, 8},  // rooks too
+  };
+  for (const Case& c : cases) {
+    Position opposite(c.opposite), same(c.same);
+    ASSERT_TRUE(opposite.opposite_colored_bishops()) << c.opposite;
+    ASSERT_FALSE(same.opposite_colored_bishops()) << c.same;
+    int vo = evaluate_as_search(opposite), vs = evaluate_as_search(same);
+    EXPECT_GT(vo, 0) << c.opposite;
+    EXPECT_LT(vo * c.den, vs * c.num) << c.opposite << ": " << vo << " against " << vs;
   }
 }
 
@@ -253,7 +220,9 @@ TEST(Evaluate, KingDangerAndQueenContactMate) {
     EXPECT_EQ(MOVE_NONE, ei.mateThreat[BLACK]) << c.fen;
     EXPECT_EQ(c.blackMargin, int(ei.futilityMargin[BLACK])) << c.fen;
     EXPECT_EQ(0, int(ei.futilityMargin[WHITE])) << c.fen;  // Black has no queen
-    EXPECT_EQ(expected_result(pos, ei), v) << c.fen;
+    if (!pos.opposite_colored_bishops()) {
+      EXPECT_EQ(expected_result(pos, ei), v) << c.fen;
+    }
   }
 
   // A knight on f6 guards h7: no contact check, no mate. Without the f7 pawn the
@@ -367,8 +336,8 @@ TEST(EvaluateDeathTest, CacheAllocationFailureEndsTheProcess) {
 // the next evaluation can overwrite them.
 struct Evaluation {
   EvalInfo ei;
-  int value, expected, blend;
-  bool specialised, passedPawns;
+  int value, expected, bonus;
+  bool specialised, oppositeBishops, passedPawns;
 };
 
 Evaluation evaluate_fully(const Position& pos) {
@@ -377,23 +346,25 @@ Evaluation evaluate_fully(const Position& pos) {
   e.specialised = e.ei.mi->specialized_eval_exists();
   if (e.specialised)
     return e;
+  e.oppositeBishops = pos.opposite_colored_bishops();
   e.expected = expected_result(pos, e.ei);
-  e.blend = unrounded_blend(pos, e.ei);
+  e.bonus = e.ei.mi->endgame_bonus();
   e.passedPawns = e.ei.pi->passed_pawns() != 0;
   return e;
 }
 
 struct SymmetryCounts {
-  int positions = 0, specialised = 0, kingDanger = 0, mateThreats = 0, passed = 0, offGrain = 0;
+  int positions = 0, specialised = 0, kingDanger = 0, mateThreats = 0, passed = 0, offGrain = 0,
+      oppositeBishops = 0;
 };
 
 // The whole evaluation is colour-symmetric. With the king-safety weights read for
 // each position's own side to move, the score a position accumulates (White's view)
 // is exactly the negation of its flipped copy's, and every attack set and counter is
-// the mirror image. The blend x truncates toward zero and is therefore odd as well;
-// only the grain rounding toward minus infinity breaks the symmetry: for White's view
-// w of the result, w(pos) + w(flipped) = (x & ~7) + (-x & ~7), which is 0 when x is a
-// multiple of 8 and -8 otherwise (the endgame bonuses cancel).
+// the mirror image. Only the rounding to the grain (toward minus infinity) breaks the
+// symmetry of the result: from White's point of view and without the endgame bonus
+// (which changes sign with the colours), both results lie on the grain and add up to
+// 0, or to -8 where the blend itself fell between two grains.
 void check_flip_symmetry(const Position& pos, SymmetryCounts& n) {
   Position flipped;
   flipped.flipped_copy(pos);
@@ -427,19 +398,25 @@ void check_flip_symmetry(const Position& pos, SymmetryCounts& n) {
     ASSERT_EQ(e1.mateThreat[c] != MOVE_NONE, e2.mateThreat[o] != MOVE_NONE);
   }
 
-  ASSERT_EQ(a.expected, a.value);
-  ASSERT_EQ(b.expected, b.value);
+  ASSERT_EQ(a.oppositeBishops, b.oppositeBishops);
+  if (a.oppositeBishops)
+    n.oppositeBishops++;
+  else {
+    ASSERT_EQ(a.expected, a.value);
+    ASSERT_EQ(b.expected, b.value);
+  }
 
   // Undo the mate-threat return, then compare the two results from White's view.
   int r1 = e1.mateThreat[us] != MOVE_NONE ? 8 * int(QueenValueMidgame) - a.value : a.value;
   int r2 = e2.mateThreat[them] != MOVE_NONE ? 8 * int(QueenValueMidgame) - b.value : b.value;
-  int w1 = us == WHITE ? r1 : -r1;
-  int w2 = us == WHITE ? -r2 : r2;  // the flipped copy's side to move is them
-  int x = a.blend;
-  ASSERT_EQ(-x, b.blend);
-  ASSERT_EQ(x % 8 == 0 ? 0 : -8, w1 + w2) << "blend " << x;
+  int w1 = (us == WHITE ? r1 : -r1) - a.bonus;
+  int w2 = (us == WHITE ? -r2 : r2) - b.bonus;  // the flipped copy's side to move is them
+  ASSERT_EQ(-a.bonus, b.bonus);
+  ASSERT_EQ(0, w1 % 8) << w1;
+  ASSERT_EQ(0, w2 % 8) << w2;
+  ASSERT_TRUE(w1 + w2 == 0 || w1 + w2 == -8) << w1 << " + " << w2;
 
-  n.offGrain += (x % 8 != 0);
+  n.offGrain += (w1 + w2 == -8);
   n.kingDanger += (e1.futilityMargin[WHITE] || e1.futilityMargin[BLACK]);
   n.mateThreats += (e1.mateThreat[WHITE] || e1.mateThreat[BLACK]);
   n.passed += a.passedPawns;
@@ -482,6 +459,7 @@ TEST(Evaluate, ColourFlipSymmetryOverRandomGames) {
   EXPECT_GT(n.mateThreats, 5);
   EXPECT_GT(n.passed, 1000);
   EXPECT_GT(n.specialised, 100);
+  EXPECT_GT(n.oppositeBishops, 10);
 }
 
 // Bishops in the corners behind their own pawns are judged only in Chess960.

@@ -234,6 +234,29 @@ TEST_F(MaterialTest, EndgameDispatchByRules) {
   }
 }
 
+// Kings and pawns only; one non-pawn piece each, of one kind.
+TEST_F(MaterialTest, EndgameKinds) {
+  struct Case { const char* fen; bool purePawn, singleSame; };
+  const Case cases[] = {
+    {"k7/pp6/8/8/8/8/PPPP4/K7 w - -", true, false},
+    {"4k3/8/8/8/8/8/8/4K3 w - -", true, false},
+    {"4k3/4p3/3n4/8/8/3B4/3PP3/4K3 w - -", false, true},   // bishop against knight
+    {"4k3/4p3/3b4/8/8/3N4/3PP3/4K3 w - -", false, true},   // knight against bishop
+    {"4k3/4p3/3b4/8/8/3B4/3PP3/4K3 w - -", false, true},
+    {"4k3/4p3/3r4/8/8/3R4/3PP3/4K3 w - -", false, true},
+    {"4k3/4p3/3q4/8/8/3Q4/3PP3/4K3 w - -", false, true},
+    {"4k3/4p3/3b4/8/8/3R4/3PP3/4K3 w - -", false, false},  // rook against bishop
+    {"4k3/4p3/3r4/8/8/3Q4/3PP3/4K3 w - -", false, false},
+    {"4k3/4p3/8/8/8/3B4/3PP3/4K3 w - -", false, false},    // one side has no piece
+    {"4k3/4p3/3n4/8/8/2NB4/3PP3/4K3 w - -", false, false}, // two pieces against one
+  };
+  for (const Case& c : cases) {
+    Position pos(c.fen);
+    EXPECT_EQ(c.purePawn, is_pure_pawn_eg(pos)) << c.fen;
+    EXPECT_EQ(c.singleSame, is_single_same_piece_eg(pos)) << c.fen;
+  }
+}
+
 // Bare kings have material key 0: on a fresh table the entry must still be
 // computed (the draw rule), and the repeat probe (a real hit) gives the same.
 TEST_F(MaterialTest, BareKingsOnFreshAndWrittenSlot) {
