@@ -63,9 +63,10 @@ build32:
 	$(CMAKE) -S . -B $(BUILD32) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DVARNIC_32BIT=ON
 	MAKEFLAGS= $(CMAKE) --build $(BUILD32) -j $(JOBS) --target varnic
 
-# The 64-bit build knows the 32-bit binary, so the cross-build comparisons run.
+# The 64-bit build knows the 32-bit binary, so the cross-build comparisons run. It
+# compiles without a warning: any warning fails it.
 test64: build32
-	$(CMAKE) -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DVARNIC_TESTS=ON -DVARNIC32_BINARY=$(VARNIC32)
+	$(CMAKE) -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DVARNIC_TESTS=ON -DVARNIC_WERROR=ON -DVARNIC32_BINARY=$(VARNIC32)
 	MAKEFLAGS= $(CMAKE) --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --no-tests=error --output-on-failure -j $(JOBS)
 

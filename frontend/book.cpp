@@ -445,8 +445,8 @@ Move Book::get_move(const Position& pos) {
 
   MoveStack mlist[256];
   MoveStack* last = generate_moves(pos, mlist, false);
-  for (MoveStack* cur = mlist; cur != last; cur++) {
-    Move m = cur->move;
+  for (MoveStack* ms = mlist; ms != last; ms++) {
+    Move m = ms->move;
     if (move_from(m) == from && move_to(m) == to && move_promotion_piece(m) == promotion)
       return m;
   }

@@ -60,8 +60,8 @@ bool is_noncapture_kind(const Position& pos, Move m) {
 }  // namespace
 
 MovePicker::MovePicker(const Position& p, Move ttm, Depth d, const History& h,
-                       const SearchStack* ss, Value beta, int threadID)
-    : pos(p), H(h), threadID(threadID), badCaptureThreshold(0), phase(PH_STOP), evasionCount(0) {
+                       const SearchStack* ss, Value beta, int thread)
+    : pos(p), H(h), threadID(thread), badCaptureThreshold(0), phase(PH_STOP), evasionCount(0) {
   bool inCheck = p.is_check();
 
   moves[0].score = INT_MAX;  // bounds the quiet-move sort
