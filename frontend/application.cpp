@@ -2,6 +2,10 @@
 // and torn down at exit.
 #include "frontend/application.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+
 #include "core/bitboard.h"
 #include "core/direction.h"
 #include "core/mersenne.h"
@@ -12,6 +16,7 @@
 #include "position/position.h"
 #include "search/rules.h"
 #include "search/thread.h"
+#include "search/tt.h"
 
 // Each step relies on the ones before it: the tables on the directions, the
 // Zobrist keys on the freshly seeded generator, the piece-square tables on the
@@ -43,4 +48,31 @@ Application::~Application() {
 void Application::initialize() {
   static Application instance;
   (void)instance;
+}
+
+namespace {
+
+// The threads that bring a large table into memory: one per processor the engine
+// may use, whatever "Threads" says, since it happens before any search. The
+// system's page work for several gigabytes takes seconds on one thread.
+int table_threads() { return cpu_count(); }
+
+}  // namespace
+
+std::string resize_table_to_hash_option() {
+  size_t mb = size_t(std::max(get_option_value_int(OptionHash), 1));
+  if (TT.set_size(mb, table_threads()))
+    return "";
+  std::ostringstream s;
+  s << "info string cannot allocate " << mb << " MB for the transposition table, using "
+    << TT.size_mb() << " MB";
+  return s.str();
+}
+
+std::string obtain_start_up_table() {
+  std::string notice = resize_table_to_hash_option();
+  if (TT.cluster_count() == 0)
+    exit_after_allocation_failure(uint64_t(std::max(get_option_value_int(OptionHash), 1)), "MB",
+                                  "transposition table");
+  return notice;
 }

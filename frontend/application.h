@@ -3,6 +3,8 @@
 #ifndef VARNIC_FRONTEND_APPLICATION_H
 #define VARNIC_FRONTEND_APPLICATION_H
 
+#include <string>
+
 class Application {
 public:
   // Runs the start-up sequence on the first call; later calls do nothing.
@@ -15,5 +17,15 @@ private:
   Application();
   ~Application();
 };
+
+// Gives the transposition table the size of "Hash" or, when that much memory cannot
+// be had, the largest size that can be. Returns the line that tells the interface
+// so ("" when the size was met).
+std::string resize_table_to_hash_option();
+
+// The table the engine starts with, as above; only when no table at all can be had
+// does the process end. Returns the line for the command loop to print once the
+// protocol has started ("" when the size was met).
+std::string obtain_start_up_table();
 
 #endif

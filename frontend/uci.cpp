@@ -9,6 +9,7 @@
 
 #include "core/types.h"
 #include "eval/evaluate.h"
+#include "frontend/application.h"
 #include "frontend/book.h"
 #include "frontend/ucioption.h"
 #include "frontend/version.h"
@@ -76,24 +77,6 @@ void set_position(std::istringstream& uip) {
   }
 }
 
-// The threads that bring a large table into memory: one per processor, whatever
-// "Threads" says, since it happens before any search. The system's page work
-// for several gigabytes takes seconds on one thread.
-int table_threads() { return cpu_count(); }
-
-// Gives the table the size of "Hash". At start-up a table that cannot be had ends
-// the process; later (an option set in a game) the engine says so and keeps the
-// largest table it could get.
-void resize_hash(bool atStartUp) {
-  size_t mb = size_t(std::max(get_option_value_int(OptionHash), 1));
-  if (TT.set_size(mb, table_threads()))
-    return;
-  if (atStartUp)
-    exit_after_allocation_failure(uint64_t(mb), "MB", "transposition table");
-  std::cout << "info string cannot allocate " << mb << " MB for the transposition table, using "
-            << TT.size_mb() << " MB" << std::endl;
-}
-
 // "setoption name <name words> [value <value words>]"
 void set_option(std::istringstream& uip) {
   std::string token, name, value;
@@ -115,12 +98,15 @@ void set_option(std::istringstream& uip) {
 
   // The table changes here, not in the next search: "readyok" after a
   // "setoption" means the table is ready, and no search pays for it.
-  if (name == OptionHash)
-    resize_hash(false);
+  if (name == OptionHash) {
+    std::string notice = resize_table_to_hash_option();
+    if (!notice.empty())
+      std::cout << notice << std::endl;
+  }
   else if (name == OptionThreads)
     set_search_threads(get_option_value_int(OptionThreads));
   else if (name == OptionClearHash && button_was_pressed(OptionClearHash))
-    TT.clear(table_threads());
+    TT.clear(cpu_count());
 }
 
 // Reads one number; a token that is not a number (or does not fit) leaves n alone.
@@ -233,12 +219,26 @@ bool execute_uci_command(const std::string& line) {
 
 void uci_main_loop() {
   RootPosition.from_fen(StartPosition);
-  resize_hash(true);
+  // A table smaller than "Hash" is told once the interface speaks the protocol:
+  // after its "uci" is answered, or before the first other command it sends.
+  std::string tableNotice = obtain_start_up_table();
   set_search_threads(get_option_value_int(OptionThreads));
 
   std::string line;
   // End of input (or a read error) counts as "quit".
-  while (next_command_line(line) && execute_uci_command(line)) {
+  for (bool more = true; more && next_command_line(line);) {
+    std::istringstream first(line);
+    std::string token;
+    bool command = bool(first >> token), handshake = command && token == "uci";
+    if (!tableNotice.empty() && command && !handshake) {
+      std::cout << tableNotice << std::endl;
+      tableNotice.clear();
+    }
+    more = execute_uci_command(line);
+    if (!tableNotice.empty() && handshake) {
+      std::cout << tableNotice << std::endl;
+      tableNotice.clear();
+    }
   }
 }
 

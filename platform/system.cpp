@@ -2,6 +2,7 @@
 // failure exit.
 #include "platform/system.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +11,11 @@
 #include <sys/time.h>
 #include <time.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include "core/base.h"
+#include "platform/cgroup.h"
 
 namespace {
 
@@ -69,12 +72,23 @@ bool thread_run_and_wait_ns(int64_t& runNs, int64_t& waitNs) {
 #endif
 }
 
-int cpu_count() {
+int usable_cpu_count() {
   long n = sysconf(_SC_NPROCESSORS_ONLN);
-  if (n < 1)
-    return 1;
-  return n > 7 ? MAX_THREADS : int(n);
+#ifdef __linux__
+  // A tournament manager pins an engine to its processors, a container caps its
+  // share of them: neither shows in the online count.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+    n = CPU_COUNT(&set);
+#endif
+  int quota = cgroup_cpu_limit();
+  if (quota > 0 && quota < n)
+    n = quota;
+  return n < 1 ? 1 : int(std::min<long>(n, 1 << 20));
 }
+
+int cpu_count() { return std::min(usable_cpu_count(), int(MAX_THREADS)); }
 
 void exit_with_failure() {
   std::cout.flush();

@@ -31,7 +31,12 @@ void step_system_time(int64_t deltaMs);
 // two readings only). False, with nothing set, where the system does not say.
 bool thread_run_and_wait_ns(int64_t& runNs, int64_t& waitNs);
 
-// Online processors, at least 1 and at most MAX_THREADS.
+// The processors the engine may use: those of its affinity mask (where the system
+// has one, else the online ones), fewer where a cgroup's CPU quota allows fewer.
+// At least 1.
+int usable_cpu_count();
+
+// usable_cpu_count(), at most MAX_THREADS: the default of "Threads".
 int cpu_count();
 
 // Ends the process at once with exit status 1 (after an unrecoverable error whose

@@ -3,121 +3,31 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <type_traits>
-#include <vector>
-
-#include <sys/mman.h>
 
 #include "core/prefetch.h"
 #include "movegen/movegen.h"
+#include "platform/memory.h"
 #include "position/position.h"
 
 TranspositionTable TT;
 
 namespace {
 
-const size_t HugePageSize = size_t(2) << 20;
-const size_t SmallPageSize = 4096;
-// From this size on the preparation is shared among threads: below it, starting
-// them costs more than it saves.
-const size_t ParallelPrepareBytes = size_t(64) << 20;
-
-// Pages for the table, not yet touched. A table of whole large pages starts on a
-// large-page boundary and asks for large pages: every probe then hits the address
-// translation cache instead of walking the page tables. Null on failure.
-void* map_table(size_t bytes) {
-  if (bytes < HugePageSize || bytes % HugePageSize) {
-    void* mem = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return mem == MAP_FAILED ? nullptr : mem;
-  }
-  // Map one large page more, then give back the unaligned head and tail.
-  void* raw = ::mmap(nullptr, bytes + HugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED)
-    return nullptr;
-  uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-  uintptr_t aligned = (start + HugePageSize - 1) & ~uintptr_t(HugePageSize - 1);
-  if (aligned > start)
-    ::munmap(raw, aligned - start);
-  if (aligned + bytes < start + bytes + HugePageSize)
-    ::munmap(reinterpret_cast<void*>(aligned + bytes), start + HugePageSize - aligned);
-  void* mem = reinterpret_cast<void*>(aligned);
-#if defined(MADV_HUGEPAGE)
-  ::madvise(mem, bytes, MADV_HUGEPAGE);  // only advice: small pages work too
-#endif
-  return mem;
-}
-
-// Memory the system can still give without taking it from others (0: unknown).
-// A table is brought into memory whole, so one that does not fit would push the
-// system into killing processes instead of failing like an allocation.
-uint64_t available_memory() {
-  std::FILE* f = std::fopen("/proc/meminfo", "r");
-  if (!f)
-    return 0;
-  char line[256];
-  unsigned long long kb = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1)
-      break;
-  std::fclose(f);
-  return uint64_t(kb) << 10;
-}
-
+// A table is brought into memory whole, so one that does not fit in the memory
+// free would push the system (or the container) into killing processes instead of
+// failing like an allocation. Room is left for the rest of the engine and of the
+// system.
 bool fits_in_memory(uint64_t bytes) {
-  uint64_t avail = available_memory();
-  // Room is left for the rest of the engine and of the system.
-  return avail == 0 || bytes + std::max(avail / 16, uint64_t(64) << 20) <= avail;
-}
-
-// Brings [mem, mem + bytes) into memory, zeroed, as the system gives it: every
-// page is there before the first probe. The system does it in one call where it
-// can (no write of ours, so nothing for a memory checker to track); otherwise one
-// write per page. False when the memory cannot be had after all.
-bool prepare_range(char* mem, size_t bytes) {
-#if defined(MADV_POPULATE_WRITE)
-  if (::madvise(mem, bytes, MADV_POPULATE_WRITE) == 0)
-    return true;
-  if (errno != EINVAL)
-    return false;  // out of memory: the caller takes a smaller table
-#endif
-  for (size_t i = 0; i < bytes; i += SmallPageSize)
-    reinterpret_cast<volatile char*>(mem)[i] = 0;
-  return true;
-}
-
-// The same over the whole table, shared among up to `threads` threads when the
-// table is large. Each takes a run of whole large pages.
-bool prepare_table(void* mem, size_t bytes, int threads) {
-  size_t pages = (bytes + HugePageSize - 1) / HugePageSize;
-  size_t n = bytes < ParallelPrepareBytes ? 1 : std::min<size_t>(size_t(std::max(threads, 1)), pages);
-  size_t per = (pages + n - 1) / n * HugePageSize;
-
-  std::atomic<bool> ok(true);
-  auto work = [&](size_t part) {
-    size_t from = part * per, to = std::min(bytes, from + per);
-    if (from < to && !prepare_range(static_cast<char*>(mem) + from, to - from))
-      ok = false;
-  };
-  std::vector<std::thread> helpers;
-  for (size_t part = 1; part < n; part++) {
-    try {
-      helpers.emplace_back(work, part);
-    } catch (const std::system_error&) {
-      work(part);  // no thread to be had: this one does that part too
-    }
-  }
-  work(0);
-  for (std::thread& t : helpers)
-    t.join();
-  return ok;
+  uint64_t avail = free_memory();
+  if (avail == UINT64_MAX)
+    return true;  // the system does not say
+  uint64_t room = std::max(avail / 16, uint64_t(64) << 20);
+  return bytes <= avail && room <= avail - bytes;
 }
 
 // The search thread the calling thread is, for its count of stores.
@@ -143,8 +53,7 @@ TranspositionTable::~TranspositionTable() {
 }
 
 void TranspositionTable::release() {
-  if (entries)
-    ::munmap(entries, size * sizeof(TTCluster));
+  unmap_pages(entries, size * sizeof(TTCluster));
   entries = nullptr;
   size = 0;
 }
@@ -182,11 +91,11 @@ void TranspositionTable::allocate(uint64_t clusters, int threads) {
     size_t bytes = size_t(n) * sizeof(TTCluster);
     if (!fits_in_memory(bytes))
       continue;
-    void* mem = map_table(bytes);
+    void* mem = map_pages(bytes);
     if (!mem)
       continue;
-    if (!prepare_table(mem, bytes, threads)) {
-      ::munmap(mem, bytes);
+    if (!populate_pages(mem, bytes, threads)) {
+      unmap_pages(mem, bytes);
       continue;
     }
     entries = static_cast<TTCluster*>(mem);
@@ -202,13 +111,10 @@ void TranspositionTable::clear(int threads) {
   if (!entries || pristine.load(std::memory_order_relaxed))
     return;
   // The system gives the pages back zeroed, which is quicker than a pass of
-  // writes and leaves a memory checker nothing to track; they are brought in
-  // again at once. Should that fail, the rest come zeroed at their first touch.
+  // writes and leaves a memory checker nothing to track.
   size_t bytes = size * sizeof(TTCluster);
-  if (::madvise(entries, bytes, MADV_DONTNEED) != 0)
+  if (!discard_pages(entries, bytes, threads))
     std::memset(static_cast<void*>(entries), 0, bytes);
-  else
-    prepare_table(entries, bytes, threads);
   pristine.store(true, std::memory_order_relaxed);
 }
 

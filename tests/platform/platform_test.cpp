@@ -7,8 +7,12 @@
 #include <string>
 #include <thread>
 
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "platform/cgroup.h"
 #include "platform/debug.h"
 #include "platform/input.h"
 #include "platform/system.h"
@@ -65,12 +69,30 @@ TEST(SystemTime, ThreadRunAndWait) {
   EXPECT_GE(wait2, wait1);
 }
 
-TEST(CpuCount, IsBetweenOneAndEight) {
-  int n = cpu_count();
-  EXPECT_GE(n, 1);
-  EXPECT_LE(n, 8);
-  long online = sysconf(_SC_NPROCESSORS_ONLN);
-  EXPECT_EQ(n, online > 7 ? 8 : int(online));
+// The processors of the affinity mask, not the online ones: pinned to three, the
+// engine counts three.
+TEST(CpuCount, FollowsTheAffinityMask) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  int quota = cgroup_cpu_limit();
+  int mine = CPU_COUNT(&saved);
+  int expected = quota > 0 && quota < mine ? quota : mine;
+  EXPECT_EQ(usable_cpu_count(), expected);
+  EXPECT_EQ(cpu_count(), std::min(expected, 8));
+
+  if (mine < 3)
+    GTEST_SKIP() << "fewer than three processors to pin to";
+  cpu_set_t three;
+  CPU_ZERO(&three);
+  for (int cpu = 0, n = 0; n < 3; cpu++)
+    if (CPU_ISSET(cpu, &saved)) {
+      CPU_SET(cpu, &three);
+      n++;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof three, &three), 0);
+  int pinned = cpu_count();
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+  EXPECT_EQ(pinned, quota > 0 && quota < 3 ? quota : 3);
 }
 
 TEST(DebugCounters, HitRateAndMean) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "movegen/movegen.h"
+#include "platform/memory.h"
 #include "position/position.h"
 #include "search/tt.h"
 #include "tests/test_support.h"
@@ -51,6 +52,33 @@ TEST_F(TTTest, SizeIsLargestPowerOfTwoThatFitsAndResizeEmpties) {
   tt.store(key_of(7), Value(100), VALUE_TYPE_EXACT, Depth(8), mv("e2", "e4"));
   tt.clear();
   EXPECT_EQ(tt.retrieve(key_of(7)), nullptr);
+}
+
+// With the free memory reported through the platform's seam, a table that would
+// not fit leaves the largest one that does (room is kept for the rest: a
+// sixteenth of the free memory, at least 64 MB), and none when nothing fits.
+TEST_F(TTTest, TakesTheLargestTableTheFreeMemoryHolds) {
+  const uint64_t MB = uint64_t(1) << 20;
+  const struct { uint64_t freeMb; size_t askedMb, gotMb; } cases[] = {
+    { 3072, 8192, 2048 },  // 4096 MB would leave less than 192 MB
+    { 80, 32, 16 },
+    { 97, 32, 32 },
+    { 200, 4, 4 },
+    { 64, 32, 0 },         // the reserve alone takes all of it
+    { 0, 4, 0 },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.freeMb << " MB free, " << c.askedMb << " MB asked");
+    report_free_memory(c.freeMb * MB);
+    TranspositionTable t;
+    bool met = t.set_size(c.askedMb);
+    clear_free_memory_report();
+    EXPECT_EQ(t.size_mb(), c.gotMb);
+    EXPECT_EQ(met, c.gotMb == c.askedMb);
+    EXPECT_EQ(t.retrieve(key_of(1)), nullptr);
+    t.store(key_of(1), Value(5), VALUE_TYPE_EXACT, Depth(2), MOVE_NONE);
+    EXPECT_EQ(t.retrieve(key_of(1)) != nullptr, c.gotMb > 0);  // a table that works
+  }
 }
 
 TEST_F(TTTest, ClustersAreCacheLines) {

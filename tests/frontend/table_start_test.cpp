@@ -1,0 +1,117 @@
+// The transposition table when memory is short, with the free memory reported
+// through the platform's seam: a start-up keeps the table it could get and says so
+// once the protocol has started; only without any table does it end. "Hash" set
+// later takes the largest table that fits, with its message.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "frontend/application.h"
+#include "frontend/uci.h"
+#include "frontend/ucioption.h"
+#include "platform/memory.h"
+#include "search/tt.h"
+#include "tests/test_support.h"
+
+namespace {
+
+const uint64_t MB = uint64_t(1) << 20;
+
+class TableWithLittleMemory : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    test_support::start_engine();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // the engine runs threads
+  }
+  void SetUp() override { init_uci_options(); }
+  void TearDown() override {
+    clear_free_memory_report();
+    set_option_value(OptionHash, "32");
+    resize_table_to_hash_option();
+  }
+
+  static std::string run(const std::string& line) {
+    testing::internal::CaptureStdout();
+    execute_uci_command(line);
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(TableWithLittleMemory, HashTakesTheLargestTableThatFits) {
+  const struct { uint64_t freeMb; const char* command; const char* reply; size_t mb; } cases[] = {
+    { 3072, "setoption name Hash value 8192",
+      "info string cannot allocate 8192 MB for the transposition table, using 2048 MB\n", 2048 },
+    { 3072, "setoption name Hash value 1024", "", 1024 },
+    { 80, "setoption name Hash value 64",
+      "info string cannot allocate 64 MB for the transposition table, using 16 MB\n", 16 },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    report_free_memory(c.freeMb * MB);
+    EXPECT_EQ(run(c.command), c.reply);
+    EXPECT_EQ(TT.size_mb(), c.mb);
+  }
+}
+
+// At start-up with 80 MB free the 32 MB table does not fit and a 16 MB one does:
+// the engine keeps that one.
+TEST_F(TableWithLittleMemory, StartUpKeepsTheTableItGot) {
+  report_free_memory(80 * MB);
+  EXPECT_EQ(obtain_start_up_table(),
+            "info string cannot allocate 32 MB for the transposition table, using 16 MB");
+  EXPECT_EQ(TT.size_mb(), 16u);
+}
+
+TEST_F(TableWithLittleMemory, StartUpWithoutAnyTableEnds) {
+  EXPECT_EXIT(
+      {
+        report_free_memory(0);
+        TT.set_size(4);  // a different size, so the start-up asks anew
+        obtain_start_up_table();
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(1), "Failed to allocate 32 MB for transposition table\\.");
+}
+
+// The whole command loop on a pipe, in a child process: the notice follows the
+// answer to "uci" (before it, an interface is not listening yet), and comes before
+// the reply to any other first command. (Standard error, where the child's output
+// is matched, starts with a line of the test framework's own.)
+TEST_F(TableWithLittleMemory, StartUpNoticeOnceTheProtocolStarts) {
+  const struct { const char* input; const char* output; } cases[] = {
+    { "uci\nisready\nquit\n",
+      "uciok\ninfo string cannot allocate 32 MB for the transposition table, using 16 MB\n"
+      "readyok\n$" },
+    { "\nisready\nisready\nquit\n",
+      "\ninfo string cannot allocate 32 MB for the transposition table, using 16 MB\n"
+      "readyok\nreadyok\n$" },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EXIT(
+        {
+          int fds[2];
+          if (pipe(fds) != 0)
+            std::_Exit(2);
+          std::string in = c.input;
+          if (write(fds[1], in.data(), in.size()) != ssize_t(in.size()))
+            std::_Exit(2);
+          close(fds[1]);
+          dup2(fds[0], STDIN_FILENO);
+          dup2(STDERR_FILENO, STDOUT_FILENO);  // the output is matched on standard error
+          report_free_memory(80 * MB);
+          TT.set_size(4);
+          uci_main_loop();
+          std::cout.flush();
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), c.output);
+  }
+}
+
+}  // namespace

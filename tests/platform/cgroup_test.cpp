@@ -1,0 +1,151 @@
+// The memory limit and processor quota of control groups, read from fixture
+// directories laid out as the kernel documents its files (no cgroup is created):
+// both hierarchies, nested groups, a container's view and a host's, and the
+// free memory that comes of them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/cgroup.h"
+#include "platform/memory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const uint64_t MB = uint64_t(1) << 20;
+const uint64_t None = UINT64_MAX;
+
+const char* V2Mount = "30 25 0:26 / /sys/fs/cgroup rw,nosuid - cgroup2 cgroup2 rw,nsdelegate\n";
+// A host with both hierarchies: version 2 mounted apart, without the memory and cpu
+// controllers, which version 1 holds.
+const char* HybridMounts =
+    "36 27 0:32 / /sys/fs/cgroup rw,relatime - tmpfs tmpfs rw,mode=755\n"
+    "37 36 0:33 / /sys/fs/cgroup/cpu,cpuacct rw,relatime - cgroup cgroup rw,cpu,cpuacct\n"
+    "40 36 0:36 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n"
+    "46 36 0:42 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n";
+const char* V1Unlimited = "9223372036854771712\n";
+
+struct CgroupCase {
+  const char* what;
+  const char* cgroup;     // proc/self/cgroup (null: no such file)
+  const char* mountinfo;  // proc/self/mountinfo
+  std::vector<std::pair<const char*, const char*>> files;
+  uint64_t memAvailableKb;  // proc/meminfo (0: no such file)
+  uint64_t room;            // cgroup_memory_room
+  int processors;           // cgroup_cpu_limit
+  uint64_t freeMemory;      // free_memory_at
+};
+
+const CgroupCase Cases[] = {
+  { "version 2, a container's own group as the root", "0::/\n", V2Mount,
+    { { "sys/fs/cgroup/memory.max", "536870912\n" },
+      { "sys/fs/cgroup/memory.current", "104857600\n" },
+      { "sys/fs/cgroup/cpu.max", "250000 100000\n" } },
+    16 << 20, 412 * MB, 3, 412 * MB },
+  { "version 2, host memory below the group's room", "0::/\n", V2Mount,
+    { { "sys/fs/cgroup/memory.max", "8589934592\n" },
+      { "sys/fs/cgroup/memory.current", "0\n" } },
+    1 << 20, 8192 * MB, 0, 1024 * MB },
+  { "version 2, a limit on a group above the process's", "0::/user.slice/u.slice/s.scope\n", V2Mount,
+    { { "sys/fs/cgroup/user.slice/u.slice/s.scope/memory.max", "max\n" },
+      { "sys/fs/cgroup/user.slice/u.slice/s.scope/memory.current", "1000\n" },
+      { "sys/fs/cgroup/user.slice/u.slice/s.scope/cpu.max", "max 100000\n" },
+      { "sys/fs/cgroup/user.slice/u.slice/memory.max", "2147483648\n" },
+      { "sys/fs/cgroup/user.slice/u.slice/memory.current", "1073741824\n" },
+      { "sys/fs/cgroup/user.slice/u.slice/cpu.max", "150000 100000\n" },
+      { "sys/fs/cgroup/user.slice/memory.max", "max\n" },
+      { "sys/fs/cgroup/user.slice/cpu.max", "400000 100000\n" } },
+    16 << 20, 1024 * MB, 2, 1024 * MB },
+  { "version 2, usage over the limit", "0::/\n", V2Mount,
+    { { "sys/fs/cgroup/memory.max", "104857600\n" },
+      { "sys/fs/cgroup/memory.current", "125829120\n" } },
+    16 << 20, 0, 0, 0 },
+  { "version 2 without limits", "0::/\n", V2Mount,
+    { { "sys/fs/cgroup/memory.max", "max\n" },
+      { "sys/fs/cgroup/memory.current", "5000\n" },
+      { "sys/fs/cgroup/cpu.max", "max 100000\n" } },
+    4 << 20, None, 0, 4096 * MB },
+  { "version 1 where version 2 has no memory controller",
+    "4:memory:/jobs/abc\n1:cpu,cpuacct:/jobs/abc\n0::/\n", HybridMounts,
+    { { "sys/fs/cgroup/memory/jobs/abc/memory.limit_in_bytes", "268435456\n" },
+      { "sys/fs/cgroup/memory/jobs/abc/memory.usage_in_bytes", "67108864\n" },
+      { "sys/fs/cgroup/memory/jobs/memory.limit_in_bytes", V1Unlimited },
+      { "sys/fs/cgroup/memory/memory.limit_in_bytes", V1Unlimited },
+      { "sys/fs/cgroup/cpu,cpuacct/jobs/abc/cpu.cfs_quota_us", "50000\n" },
+      { "sys/fs/cgroup/cpu,cpuacct/jobs/abc/cpu.cfs_period_us", "100000\n" } },
+    16 << 20, 192 * MB, 1, 192 * MB },
+  { "version 1 without limits", "4:memory:/jobs/abc\n1:cpu,cpuacct:/jobs/abc\n0::/\n", HybridMounts,
+    { { "sys/fs/cgroup/memory/jobs/abc/memory.limit_in_bytes", V1Unlimited },
+      { "sys/fs/cgroup/memory/jobs/abc/memory.usage_in_bytes", "67108864\n" },
+      { "sys/fs/cgroup/cpu,cpuacct/jobs/abc/cpu.cfs_quota_us", "-1\n" },
+      { "sys/fs/cgroup/cpu,cpuacct/jobs/abc/cpu.cfs_period_us", "100000\n" } },
+    2 << 20, None, 0, 2048 * MB },
+  { "version 1 in a container that sees only its own group mounted", "9:memory:/docker/0123\n",
+    "40 36 0:36 /docker/0123 /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n",
+    { { "sys/fs/cgroup/memory/memory.limit_in_bytes", "1073741824\n" },
+      { "sys/fs/cgroup/memory/memory.usage_in_bytes", "0\n" } },
+    16 << 20, 1024 * MB, 0, 1024 * MB },
+  { "version 2 holds memory: version 1 is not read", "4:memory:/a\n0::/b\n",
+    "30 25 0:26 / /sys/fs/cgroup/unified rw - cgroup2 cgroup2 rw\n"
+    "40 36 0:36 / /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n",
+    { { "sys/fs/cgroup/unified/b/memory.max", "209715200\n" },
+      { "sys/fs/cgroup/unified/b/memory.current", "104857600\n" },
+      { "sys/fs/cgroup/memory/a/memory.limit_in_bytes", "1048576\n" } },
+    16 << 20, 100 * MB, 0, 100 * MB },
+  { "a mount point with a blank in its name", "0::/\n",
+    "30 25 0:26 / /sys/fs/cgroup\\040x rw - cgroup2 cgroup2 rw\n",
+    { { "sys/fs/cgroup x/memory.max", "104857600\n" },
+      { "sys/fs/cgroup x/memory.current", "0\n" } },
+    16 << 20, 100 * MB, 0, 100 * MB },
+  { "no cgroup files, no meminfo", nullptr, nullptr, {}, 0, None, 0, None },
+};
+
+void write_file(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+TEST(Cgroup, LimitsAndFreeMemoryFromTheKernelFiles) {
+  for (const CgroupCase& c : Cases) {
+    SCOPED_TRACE(c.what);
+    char dirTemplate[] = "/tmp/varnic-cgroup-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const fs::path root(dirTemplate);
+    if (c.cgroup)
+      write_file(root / "proc/self/cgroup", c.cgroup);
+    if (c.mountinfo)
+      write_file(root / "proc/self/mountinfo", c.mountinfo);
+    for (const auto& f : c.files)
+      write_file(root / f.first, f.second);
+    if (c.memAvailableKb)
+      write_file(root / "proc/meminfo", "MemTotal:       32000000 kB\nMemFree:          100 kB\n"
+                                        "MemAvailable:   " + std::to_string(c.memAvailableKb) + " kB\n");
+
+    EXPECT_EQ(cgroup_memory_room(root.string()), c.room);
+    EXPECT_EQ(cgroup_cpu_limit(root.string()), c.processors);
+    EXPECT_EQ(free_memory_at(root.string()), c.freeMemory);
+    fs::remove_all(root);
+  }
+}
+
+// The running system reads without a failure, and the seam replaces it.
+TEST(FreeMemory, SystemReadingAndTheSeam) {
+  uint64_t system = free_memory();
+  EXPECT_GT(system, 0u);
+  EXPECT_EQ(system == UINT64_MAX, free_memory_at("") == UINT64_MAX);
+  report_free_memory(3 * 1024 * MB);
+  EXPECT_EQ(free_memory(), 3 * 1024 * MB);
+  report_free_memory(0);
+  EXPECT_EQ(free_memory(), 0u);
+  clear_free_memory_report();
+  EXPECT_GT(free_memory(), 0u);
+}
+
+}  // namespace
