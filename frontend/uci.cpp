@@ -128,7 +128,7 @@ bool go(std::istringstream& uip) {
 
   // Only a search under the clock plays from the book.
   Move bookMove = MOVE_NONE;
-  if (l.time_managed() && get_option_value_bool(OptionOwnBook))
+  if (l.time_managed(RootPosition.side_to_move()) && get_option_value_bool(OptionOwnBook))
     bookMove = book_move(RootPosition);
   bool more = bookMove != MOVE_NONE ? play_without_search(l, bookMove) : think(RootPosition, l);
   // "quit" or the end of input ends the search at once and the input with it:

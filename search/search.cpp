@@ -76,17 +76,16 @@ void keep_root_move(const Position& pos, RootMoveList& rml, int i, Value value, 
 // Whether the pass has stayed at or below its first alpha so far: the clock then
 // allows more time, and a stop planned for the ponderhit is called off.
 void note_aspiration_fail_low(bool failLow) {
-  Control.AspirationFailLow = failLow;
-  if (failLow && Control.StopOnPonderhit)
-    Control.StopOnPonderhit = false;
+  Control.Time.AspirationFailLow = failLow;
+  if (failLow && Control.Time.StopOnPonderhit)
+    Control.Time.StopOnPonderhit = false;
 }
 
 // The steps of think.
 
 // Clears the flags, the budget and the counters, and takes the limits of "go".
-void reset_search_control(const SearchLimits& limits) {
-  Control.start(monotonic_time_ms(), limits.infinite, limits.ponder, limits.depth, limits.nodes,
-                limits.moveTime, limits.mate);
+void reset_search_control(const SearchLimits& limits, Color us) {
+  Control.start(monotonic_time_ms(), limits, us);
   Shared.AbortSearch = false;
   // Every search starts from its own state: no window width or iteration of an
   // earlier search carries over.
@@ -127,12 +126,6 @@ void start_threads(int threads) {
   TM.wake_sleeping_threads();
 }
 
-// Only a clock-managed search plans its time.
-void set_time_budget(int myTime, int myIncrement, int movesToGo, bool ponderOption) {
-  if (Control.UseTimeManagement)
-    Control.set_time_budget(myTime, myIncrement, movesToGo, ponderOption);
-}
-
 // Thread 0 counts only its own share of the nodes: with more threads it polls
 // after proportionally fewer, so input, clock and node limit are watched as often.
 void set_poll_interval(int myTime) {
@@ -149,10 +142,6 @@ void start_log(const Position& pos, const SearchLimits& limits, int myTime, int 
 
 }  // namespace
 
-bool SearchLimits::time_managed() const {
-  return is_clock_managed(infinite, depth, nodes, moveTime, mate);
-}
-
 void set_quit_on_end_of_input(bool on) { Control.QuitOnEndOfInput = on; }
 
 void set_search_threads(int threads) {
@@ -166,8 +155,8 @@ void set_search_threads(int threads) {
 int root_splits_made() { return RootSplits; }
 
 bool play_without_search(const SearchLimits& limits, Move move) {
-  reset_search_control(limits);
-  if (Control.PonderSearch)
+  reset_search_control(limits, WHITE);  // no search follows: whose clock is of no matter
+  if (Control.Time.PonderSearch)
     Control.wait_for_stop_or_ponderhit();
   Chess960 = limits.options.chess960;  // castling is written for the variant set now
   OutputLine().str("bestmove ").move(move).send();
@@ -175,18 +164,13 @@ bool play_without_search(const SearchLimits& limits, Move move) {
 }
 
 bool think(const Position& pos, const SearchLimits& limits) {
-  reset_search_control(limits);
+  reset_search_control(limits, pos.side_to_move());
   take_search_options(limits.options);
   read_weights(pos.side_to_move(), limits.options.weights);
   start_threads(limits.options.threads);
 
   const Color us = pos.side_to_move();
   const int myTime = limits.time[us], myIncrement = limits.inc[us];
-  // "go mate N" with a clock: the clock still rules the time.
-  if (limits.mate && myTime > 0 && !limits.infinite && !limits.depth && !limits.nodes &&
-      !limits.moveTime)
-    Control.UseTimeManagement = true;
-  set_time_budget(myTime, myIncrement, limits.movesToGo, limits.options.ponder);
   set_poll_interval(myTime);
   start_log(pos, limits, myTime, myIncrement);
 
@@ -275,7 +259,7 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
   // Mate or stalemate at the root: nothing to search.
   if (rml.move_count() == 0) {
     // The interface still gets its one "bestmove", and only when it allows it.
-    if (Control.PonderSearch || Control.InfiniteSearch)
+    if (Control.Time.PonderSearch || Control.Time.InfiniteSearch)
       Control.wait_for_stop_or_ponderhit();
     OutputLine().str("bestmove (none)").send();
     return p.is_check() ? -VALUE_MATE : VALUE_DRAW;
@@ -287,7 +271,7 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
   TT.new_search();
   H.clear();
   init_ss_array(ss);
-  Control.ValueByIteration[1] = rml.get_move_score(0);
+  Control.Time.ValueByIteration[1] = rml.get_move_score(0);
   Shared.Iteration = 1;
 
   // A move far ahead of the others after the first scoring may end the search early.
@@ -300,20 +284,20 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
   // Iterative deepening loop; the stop rules also end it at iteration PLY_MAX.
   while (true) {
     const int it = ++Shared.Iteration;
-    Control.BestMoveChangesByIteration[it] = 0;
+    Control.Time.BestMoveChangesByIteration[it] = 0;
 
     send_iteration_start(it);
 
     // The aspiration window follows how much the last iterations' values moved.
-    if (MultiPV == 1 && it >= 6 && std::abs(Control.ValueByIteration[it - 1]) < VALUE_KNOWN_WIN) {
-      int prevDelta1 = Control.ValueByIteration[it - 1] - Control.ValueByIteration[it - 2];
-      int prevDelta2 = Control.ValueByIteration[it - 2] - Control.ValueByIteration[it - 3];
+    if (MultiPV == 1 && it >= 6 && std::abs(Control.Time.ValueByIteration[it - 1]) < VALUE_KNOWN_WIN) {
+      int prevDelta1 = Control.Time.ValueByIteration[it - 1] - Control.Time.ValueByIteration[it - 2];
+      int prevDelta2 = Control.Time.ValueByIteration[it - 2] - Control.Time.ValueByIteration[it - 3];
 
       AspirationDelta = std::max(std::abs(prevDelta1) + std::abs(prevDelta2) / 2, 16);
       AspirationDelta = (AspirationDelta + 7) / 8 * 8;  // the evaluation's grain is 8
 
-      alpha = std::max(Value(Control.ValueByIteration[it - 1] - AspirationDelta), -VALUE_INFINITE);
-      beta = std::min(Value(Control.ValueByIteration[it - 1] + AspirationDelta), VALUE_INFINITE);
+      alpha = std::max(Value(Control.Time.ValueByIteration[it - 1] - AspirationDelta), -VALUE_INFINITE);
+      beta = std::min(Value(Control.Time.ValueByIteration[it - 1] + AspirationDelta), VALUE_INFINITE);
     }
 
     Value value = root_search(p, ss, rml, alpha, beta);
@@ -324,7 +308,7 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
     if (Shared.AbortSearch)
       break;  // the value of an aborted iteration cannot be trusted
 
-    Control.ValueByIteration[it] = value;
+    Control.Time.ValueByIteration[it] = value;
 
     // An easy move that lost its place is easy no more.
     if (ss[0].pv[0] != EasyMove)
@@ -337,12 +321,12 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
     r.bestMoveNodes = rml.get_move_cumulative_nodes(0);
     r.nodes = int64_t(TM.nodes_searched());
     r.elapsed = Control.current_search_time();
-    if (Control.stop_after_iteration(r))
+    if (Control.Time.stop_after_iteration(r))
       break;
   }
 
   // A ponder or infinite search gives its move only when the interface allows it.
-  if (!Shared.AbortSearch && (Control.PonderSearch || Control.InfiniteSearch))
+  if (!Shared.AbortSearch && (Control.Time.PonderSearch || Control.Time.InfiniteSearch))
     Control.wait_for_stop_or_ponderhit();
   else
     send_status_line(Control.current_search_time(), Control.nps());
@@ -414,7 +398,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
       }
 
       int64_t nodes = int64_t(TM.nodes_searched());
-      Control.FirstRootMove = (i == 0);
+      Control.Time.FirstRootMove = (i == 0);
       TM.resetBetaCounters();
       Move move = rml.get_move(i);
       ss[0].currentMove = move;
@@ -496,7 +480,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
           // iteration. This information is used for time managment: When
           // the best move changes frequently, we allocate some more time.
           if (i > 0)
-            Control.BestMoveChangesByIteration[it]++;
+            Control.Time.BestMoveChangesByIteration[it]++;
 
           send_pv_info(Control, pos, ss[0].pv, it, alpha, beta, value);
 
@@ -513,7 +497,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
       Pass.done[i] = true;
     }
 
-    if (Shared.AbortSearch || !Control.AspirationFailLow)
+    if (Shared.AbortSearch || !Control.Time.AspirationFailLow)
       break;
 
     // Prepare for a research after a fail low, each time with a wider window.
@@ -541,13 +525,13 @@ int search_root_moves_together(Position& pos, SearchStack ss[], int first, Value
   Pass.failHigh = -1;
   Pass.unreported = false;
   Pass.bestMoveChanges = 0;
-  Control.FirstRootMove = false;
+  Control.Time.FirstRootMove = false;
   Value bestValue = alpha;
   int next = first;
   if (!TM.split(pos, ss, 0, &alpha, beta, &bestValue, depth, false, &next, nullptr, 0, true))
     return -1;
   RootSplits++;
-  Control.BestMoveChangesByIteration[Shared.Iteration] += Pass.bestMoveChanges;
+  Control.Time.BestMoveChangesByIteration[Shared.Iteration] += Pass.bestMoveChanges;
   return Pass.failHigh;
 }
 

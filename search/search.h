@@ -52,8 +52,9 @@ struct SearchLimits {
 
   SearchOptions options;
 
-  // No limit but the clock: the time rules decide when the search ends.
-  bool time_managed() const;
+  // Whether the clock rules the search (the time rules decide when it ends) with us
+  // to move: the one rule of the time plan and of the front end's book probe.
+  bool time_managed(Color us) const;
 };
 
 // Whether the end of standard input stops a search like "quit" (the default, for a

@@ -75,6 +75,10 @@ TEST_F(BookProtocol, OnlySearchesUnderTheClockAskTheBook) {
     { "", "go movetime 200", false },
     { "", "go nodes 3000", false },
     { "", "go infinite", false },
+    // A mate limit with a clock still plays in time, and so from the book too;
+    // without a clock it searches for the mate until "stop".
+    { "", "go mate 3 wtime 60000 btime 60000", true },
+    { "", "go mate 3", false },
     { "setoption name OwnBook value false", "go wtime 3000 btime 3000", false },
     { "setoption name OwnBook value true", "go wtime 60000 btime 60000", true },
     // A position the book does not hold.
@@ -86,7 +90,7 @@ TEST_F(BookProtocol, OnlySearchesUnderTheClockAskTheBook) {
       send(c.before);
     send(c.go);
     std::vector<std::string> lines;
-    if (std::string(c.go) == "go infinite") {
+    if (std::string(c.go) == "go infinite" || std::string(c.go) == "go mate 3") {
       lines = engine_.collect_for(100);
       send("stop");
     }

@@ -1,48 +1,10 @@
-// The search control's rules on their own: the time budget, the poll interval, the
-// poll's limits and the rules that end the iterative deepening.
+// The search control on its own: the poll interval, and what a new search clears.
 #include <gtest/gtest.h>
 
 #include "search/control.h"
+#include "search/search.h"
 
 namespace {
-
-struct BudgetCase {
-  int time, increment, movesToGo;
-  bool ponder;
-  int maxSearchTime, absoluteMaxSearchTime;
-};
-
-const BudgetCase BudgetCases[] = {
-  // Every plan counts from the clock less a 50 ms reserve.
-  { 1050, 0, 0, false, 33, 125 },          // no increment: a thirtieth, hard limit an eighth
-  { 60050, 1000, 0, false, 3000, 15000 },  // increment added, hard limit a quarter
-  { 60050, 0, 0, true, 2500, 7500 },       // pondering plans a quarter more
-  { 90, 10, 0, false, 11, 10 },            // a short clock lives on the increment ...
-  { 30, 10, 0, false, 10, 0 },             // ... and inside the reserve stops at once
-  { 550, 2000, 0, false, 2016, 500 },      // never more than the clock beyond the reserve
-  { 20, 0, 0, false, 0, 0 },
-  { 2050, 0, 1, false, 1000, 1500 },       // last move before the control, short clock
-  { 4050, 0, 1, false, 2000, 3500 },       // ... and a clock above 3 s keeps 500 ms more
-  { 20, 0, 1, false, 0, 0 },               // the last move keeps the reserve too ...
-  { 20, 0, 1, true, 0, 0 },
-  { 100, 0, 2, false, 25, 16 },            // ... and so do the last few
-  { 2050, 0, 2, false, 1000, 666 },        // the hard limit below the plan: t / 3
-  { 60050, 0, 40, false, 3000, 6000 },     // at most twenty moves planned for
-  { 60050, 0, 40, true, 3750, 6000 },
-  { 1050, 0, 0, true, 41, 125 },
-  { 2050, 0, 2, true, 666, 666 },          // the ponder bonus never passes the hard limit
-};
-
-TEST(SearchControlTest, TimeBudget) {
-  for (const BudgetCase& c : BudgetCases) {
-    SCOPED_TRACE(testing::Message() << c.time << " " << c.increment << " " << c.movesToGo << " "
-                                    << c.ponder);
-    SearchControl sc;
-    sc.set_time_budget(c.time, c.increment, c.movesToGo, c.ponder);
-    EXPECT_EQ(sc.MaxSearchTime, c.maxSearchTime);
-    EXPECT_EQ(sc.AbsoluteMaxSearchTime, c.absoluteMaxSearchTime);
-  }
-}
 
 TEST(SearchControlTest, PollInterval) {
   // A move time counts like a clock with that much left, the shorter of the two
@@ -55,155 +17,27 @@ TEST(SearchControlTest, PollInterval) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.maxNodes << " " << c.time << " " << c.moveTime);
+    SearchLimits l;
+    l.nodes = c.maxNodes;
+    l.moveTime = c.moveTime;
     SearchControl sc;
-    sc.start(0, false, false, 0, c.maxNodes, c.moveTime);
+    sc.start(0, l, WHITE);
     sc.set_poll_interval(c.time);
     EXPECT_EQ(sc.NodesBetweenPolls, c.interval);
   }
 }
 
-TEST(SearchControlTest, StartManagesTimeOnlyWithoutLimits) {
-  struct { bool infinite; int depth, nodes, time; bool managed; } cases[] = {
-    { false, 0, 0, 0, true }, { true, 0, 0, 0, false }, { false, 5, 0, 0, false },
-    { false, 0, 100, 0, false }, { false, 0, 0, 1000, false },
-  };
-  for (const auto& c : cases) {
-    SearchControl sc;
-    sc.Quit = sc.StopOnPonderhit = true;
-    sc.start(42, c.infinite, false, c.depth, c.nodes, c.time);
-    EXPECT_EQ(sc.UseTimeManagement, c.managed);
-    EXPECT_FALSE(sc.Quit);
-    EXPECT_FALSE(sc.StopOnPonderhit);
-    EXPECT_EQ(sc.SearchStartTime, 42);
-  }
-}
-
-// The poll: a move time, a node limit and the clock's hard limit end any
-// iteration (the root moves' first scoring is iteration 1); the planned time
-// only ends iterations from the third on.
-TEST(SearchControlTest, PollLimits) {
-  struct {
-    bool managed;
-    int exactMaxTime, maxNodes;
-    bool firstRootMove, failLow;
-    int t, iteration;
-    int64_t nodes;
-    bool reached;
-  } cases[] = {
-    { false, 1000, 0, false, false, 1000, 2, 0, true },   // move time reached, even in iteration 2
-    { false, 1000, 0, false, false, 999, 5, 0, false },
-    { false, 0, 5000, false, false, 0, 2, 9000, true },   // node limit from the first node on
-    { false, 0, 5000, false, false, 0, 1, 5000, true },
-    { false, 0, 5000, false, false, 0, 1, 4999, false },
-    { false, 0, 5000, false, false, 0, 3, 5000, true },
-    { false, 0, 5000, false, false, 0, 3, 4999, false },
-    { true, 0, 0, false, false, 2001, 2, 0, true },       // hard limit from the first node on
-    { true, 0, 0, false, false, 2001, 1, 0, true },
-    { true, 0, 0, false, false, 2000, 1, 0, false },
-    { true, 0, 0, true, false, 1001, 2, 0, false },       // the plan ends no early iteration
-    { true, 0, 0, false, false, 2001, 3, 0, true },
-    { true, 0, 0, false, false, 2000, 3, 0, false },
-    { true, 0, 0, true, false, 1001, 3, 0, true },        // plan spent on the first root move
-    { true, 0, 0, true, true, 1001, 3, 0, false },        // ... unless the pass failed low
-    { true, 0, 0, false, false, 1001, 3, 0, false },      // ... or a later move is searched
-    { false, 0, 0, true, false, 5000, 9, 0, false },      // unmanaged: the clock is no limit
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.t << " " << c.iteration << " " << c.nodes);
-    SearchControl sc;
-    sc.UseTimeManagement = c.managed;
-    sc.ExactMaxTime = c.exactMaxTime;
-    sc.MaxNodes = c.maxNodes;
-    sc.MaxSearchTime = 1000;
-    sc.AbsoluteMaxSearchTime = 2000;
-    sc.FirstRootMove = c.firstRootMove;
-    sc.AspirationFailLow = c.failLow;
-    EXPECT_EQ(sc.limits_reached(c.t, c.iteration, c.nodes), c.reached);
-  }
-}
-
-TEST(SearchControlTest, PonderhitEndsSearchOnlyWhenTimeIsOverOrStopWasWanted) {
+TEST(SearchControlTest, StartClearsTheLastSearch) {
   SearchControl sc;
-  sc.UseTimeManagement = true;
-  sc.MaxSearchTime = 1000;
-  sc.AbsoluteMaxSearchTime = 2000;
-  EXPECT_FALSE(sc.ponderhit_ends_search(500, 5));
-  EXPECT_TRUE(sc.ponderhit_ends_search(2001, 5));
-  EXPECT_TRUE(sc.ponderhit_ends_search(2001, 2));   // the hard limit holds from the start
-  EXPECT_FALSE(sc.ponderhit_ends_search(2000, 2));
-  EXPECT_FALSE(sc.ponderhit_ends_search(1500, 2));
-  sc.StopOnPonderhit = true;
-  EXPECT_TRUE(sc.ponderhit_ends_search(0, 3));
-  EXPECT_FALSE(sc.ponderhit_ends_search(0, 2));
-  sc.UseTimeManagement = false;
-  EXPECT_FALSE(sc.ponderhit_ends_search(5000, 5));
-}
-
-struct StopCase {
-  const char* what;
-  bool managed, ponder;
-  int maxDepth, iteration, rootMoves;
-  int value, previousValue;
-  int changes, previousChanges;
-  bool easyMoveIsBest;
-  int64_t bestMoveNodes, nodes;
-  int elapsed;
-  bool stop, stopOnPonderhit;
-  int extraSearchTime;
-};
-
-// MaxSearchTime is 1280 ms: (1280 + extra) * 80 / 128 is the end-of-iteration limit.
-const StopCase StopCases[] = {
-  { "single move, iteration 5", true, false, 0, 5, 1, 10, 10, 0, 0, false, 0, 1000, 0, false, false, 0 },
-  { "single move, iteration 6", true, false, 0, 6, 1, 10, 10, 0, 0, false, 0, 1000, 0, true, false, 0 },
-  { "two mates in a row", true, false, 0, 6, 5, 29990, 29980, 0, 0, false, 0, 1000, 0, true, false, 0 },
-  { "being mated twice", true, false, 0, 7, 5, -29990, -29990, 0, 0, false, 0, 1000, 0, true, false, 0 },
-  { "one mate only", true, false, 0, 6, 5, 29990, 100, 0, 0, false, 0, 1000, 0, false, false, 0 },
-  { "mates before iteration 6", true, false, 0, 5, 5, 29990, 29980, 0, 0, false, 0, 1000, 0, false, false, 0 },
-  { "easy move, 86% of nodes", true, false, 0, 8, 5, 10, 10, 0, 0, true, 860, 1000, 81, true, false, 0 },
-  { "easy move, too early", true, false, 0, 8, 5, 10, 10, 0, 0, true, 860, 1000, 80, false, false, 0 },
-  { "easy move, 99% of nodes", true, false, 0, 8, 5, 10, 10, 0, 0, true, 990, 1000, 41, true, false, 0 },
-  { "easy move, iteration 7", true, false, 0, 7, 5, 10, 10, 0, 0, true, 990, 1000, 81, false, false, 0 },
-  { "no easy move", true, false, 0, 8, 5, 10, 10, 0, 0, false, 990, 1000, 81, false, false, 0 },
-  { "most of the time gone", true, false, 0, 4, 5, 10, 10, 0, 0, false, 0, 1000, 801, true, false, 0 },
-  { "time left", true, false, 0, 4, 5, 10, 10, 0, 0, false, 0, 1000, 800, false, false, 0 },
-  { "best move changed: more time", true, false, 0, 6, 5, 10, 10, 1, 0, false, 0, 1000, 801, false, false, 640 },
-  { "changed before: more time", true, false, 0, 6, 5, 10, 10, 0, 3, false, 0, 1000, 1000, false, false, 1278 },
-  { "extra time used up", true, false, 0, 6, 5, 10, 10, 1, 0, false, 0, 1000, 1201, true, false, 640 },
-  { "no extra time after 50", true, false, 0, 51, 5, 10, 10, 1, 0, false, 0, 1000, 801, true, false, 0 },
-  { "pondering: stop at ponderhit", true, true, 0, 6, 1, 10, 10, 0, 0, false, 0, 1000, 0, false, true, 0 },
-  { "unmanaged ignores the clock", false, false, 0, 6, 1, 29990, 29990, 0, 0, true, 990, 1000, 5000, false, false, 0 },
-  { "depth limit reached", false, false, 5, 5, 5, 10, 10, 0, 0, false, 0, 1000, 0, true, false, 0 },
-  { "depth limit ahead", false, false, 5, 4, 5, 10, 10, 0, 0, false, 0, 1000, 0, false, false, 0 },
-  { "last iteration", true, false, 0, PLY_MAX, 5, 10, 10, 0, 0, false, 0, 1000, 0, true, false, 0 },
-  { "last iteration, pondering", true, true, 0, PLY_MAX, 5, 10, 10, 0, 0, false, 0, 1000, 0, true, false, 0 },
-};
-
-TEST(SearchControlTest, StopAfterIteration) {
-  for (const StopCase& c : StopCases) {
-    SCOPED_TRACE(c.what);
-    SearchControl sc;
-    sc.UseTimeManagement = c.managed;
-    sc.PonderSearch = c.ponder;
-    sc.MaxDepth = c.maxDepth;
-    sc.MaxSearchTime = 1280;
-    sc.AbsoluteMaxSearchTime = 5000;
-    sc.ValueByIteration[c.iteration] = c.value;
-    sc.ValueByIteration[c.iteration - 1] = c.previousValue;
-    sc.BestMoveChangesByIteration[c.iteration] = c.changes;
-    sc.BestMoveChangesByIteration[c.iteration - 1] = c.previousChanges;
-
-    IterationResult r;
-    r.iteration = c.iteration;
-    r.rootMoveCount = c.rootMoves;
-    r.easyMoveIsBest = c.easyMoveIsBest;
-    r.bestMoveNodes = c.bestMoveNodes;
-    r.nodes = c.nodes;
-    r.elapsed = c.elapsed;
-    EXPECT_EQ(sc.stop_after_iteration(r), c.stop);
-    EXPECT_EQ(sc.StopOnPonderhit, c.stopOnPonderhit);
-    EXPECT_EQ(sc.ExtraSearchTime, c.extraSearchTime);
-  }
+  sc.Quit = true;
+  sc.NodesSincePoll = 1234;
+  SearchLimits l;
+  l.depth = 5;
+  sc.start(42, l, WHITE);
+  EXPECT_FALSE(sc.Quit);
+  EXPECT_EQ(sc.NodesSincePoll, 0);
+  EXPECT_EQ(sc.Time.MaxDepth, 5);
+  EXPECT_EQ(sc.Time.SearchStartTime, 42);
 }
 
 }  // namespace

@@ -47,6 +47,13 @@ void init_stack_plies(SearchStack ss[]) {
   }
 }
 
+// The limits of "go infinite": no limit ends the search.
+SearchLimits infinite_search() {
+  SearchLimits l;
+  l.infinite = true;
+  return l;
+}
+
 class Threads : public InProcessSearch {
 protected:
   // These tests need their helpers even on a machine busy with other work, where
@@ -90,7 +97,7 @@ protected:
   class ActAtNode : public std::streambuf {
   public:
     ActAtNode(uint64_t node, std::function<void()> act) : act_(std::move(act)) {
-      Control.start(monotonic_time_ms(), true, false, 0, 0, 0);
+      Control.start(monotonic_time_ms(), infinite_search(), WHITE);
       Control.NodesBetweenPolls = int(node);
       old_ = std::cout.rdbuf(this);
       InProcessSearch::feed("isready");
@@ -529,7 +536,7 @@ public:
     Thread& t = TM.thread(0);
     t.nodes = 0;
     t.splitPoint = &sp;
-    Control.start(monotonic_time_ms(), true, false, 0, 0, 0);
+    Control.start(monotonic_time_ms(), infinite_search(), WHITE);
     if (sp.pvNode)
       sp_search_pv(&sp, 0);
     else
