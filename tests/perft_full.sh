@@ -20,6 +20,6 @@ suites=$(cd "$1" && pwd)
 build=${2:-build}
 threads=${3:-$(getconf _NPROCESSORS_ONLN)}
 
-cmake --build "$build" --target test_movegen
+cmake --build "$build" --target test_search
 VARNIC_PERFT_FULL="$suites" VARNIC_PERFT_JOBS="$threads" \
-  "$build/test_movegen" --gtest_filter='PerftFull.*'
+  "$build/test_search" --gtest_filter='PerftFull.*'

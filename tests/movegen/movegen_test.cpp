@@ -13,6 +13,9 @@ using namespace movegen_test;
 
 namespace {
 
+// The engine starts once before the first test of this program, for every suite in it.
+::testing::Environment* const engineEnv = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+
 typedef MoveStack* (*Generator)(const Position&, MoveStack*);
 
 std::vector<Move> generated(Generator gen, const Position& pos) {

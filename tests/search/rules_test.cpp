@@ -11,23 +11,28 @@
 #include "search/rules.h"
 #include "search/search.h"
 #include "search/tt.h"
+#include "tests/search/search_fixture.h"
 #include "tests/test_support.h"
 
 namespace {
 
-class RulesTest : public ::testing::Test {
+// The rules as a search leaves them: each search takes the extension amounts and
+// "Zugzwang detection" from the options record it is given, here the one the front
+// end fills from its option table.
+class RulesTest : public InProcessSearch {
 protected:
-  static void SetUpTestSuite() { test_support::start_engine(); }
-
   void SetUp() override {
-    // The option defaults, as every search copies them.
-    CheckExtension[0] = Depth(1), CheckExtension[1] = Depth(2);
-    SingleEvasionExtension[0] = SingleEvasionExtension[1] = Depth(2);
-    MateThreatExtension[0] = MateThreatExtension[1] = Depth(0);
-    PawnPushTo7thExtension[0] = PawnPushTo7thExtension[1] = Depth(1);
-    PassedPawnExtension[0] = Depth(0), PassedPawnExtension[1] = Depth(1);
-    PawnEndgameExtension[0] = PawnEndgameExtension[1] = Depth(2);
-    ZugDetection = false;
+    InProcessSearch::SetUp();
+    search_with(read_search_options());
+  }
+
+  // A one-ply search from the start position with these options.
+  static void search_with(const SearchOptions& options) {
+    SearchLimits limits;
+    prepare(limits);
+    limits.depth = 1;
+    limits.options = options;
+    ASSERT_TRUE(think(Position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), limits));
   }
 };
 
@@ -133,6 +138,22 @@ TEST_F(RulesTest, Extensions) {
   }
 }
 
+// Each extension amount is its option's value, at PV and at other nodes apart.
+TEST_F(RulesTest, ExtensionsFollowTheirOptions) {
+  Position pos("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  Move m = legal(pos, "g1f3");
+  const std::string before = get_option_value_string(OptionCheckExtensionNonPV);
+  for (const char* value : { "0", "2" }) {
+    SCOPED_TRACE(std::string("Check Extension (non-PV nodes) ") + value);
+    set_option_value(OptionCheckExtensionNonPV, value);
+    search_with(read_search_options());
+    bool dangerous = false;
+    EXPECT_EQ(int(extension(pos, m, false, false, true, false, false, &dangerous)), std::stoi(value));
+    EXPECT_EQ(int(extension(pos, m, true, false, true, false, false, &dangerous)), 2);  // the PV amount
+  }
+  set_option_value(OptionCheckExtensionNonPV, before);
+}
+
 TEST_F(RulesTest, TableEntryEndsNode) {
   struct Case {
     Value value;
@@ -156,7 +177,9 @@ TEST_F(RulesTest, TableEntryEndsNode) {
     { Value(100), VALUE_TYPE_NS_LO, Depth(8), Value(50), false, true, false },   // zugzwang guard
   };
   for (const Case& c : cases) {
-    ZugDetection = c.zug;
+    SearchOptions options = read_search_options();
+    options.zugzwangDetection = c.zug;
+    search_with(options);
     TTEntry e(1, value_to_tt(c.value, 5), c.type, c.entryDepth, MOVE_NONE, 0);
     EXPECT_EQ(ok_to_use_TT(&e, Depth(8), c.beta, 5, c.allowNull), c.expected)
         << c.value << " " << c.type << " " << c.entryDepth << " " << c.beta;

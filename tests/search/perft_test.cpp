@@ -2,7 +2,7 @@
 // tests/data; the full run (tests/perft_full.sh) checks every position of the
 // complete suites to their deepest listed count:
 //   VARNIC_PERFT_FULL=<directory with perft-*.txt> VARNIC_PERFT_JOBS=<threads>
-//   test_movegen --gtest_filter=PerftFull.*
+//   test_search --gtest_filter=PerftFull.*
 // (VARNIC_PERFT_MAX_DEPTH=<plies> caps the depth for a quick pass; VARNIC_PERFT_PICKER=1
 // counts with the engine's perft, through the move picker, at a third of the speed.)
 #include <gtest/gtest.h>
