@@ -26,20 +26,24 @@ const int PawnTableSize = 16384;
 // Evaluations are rounded to this grain so that tiny differences do not steer the search.
 const int GrainSize = 8;
 
-MaterialInfoTable* MaterialTable[MAX_THREADS];
-PawnInfoTable* PawnTable[MAX_THREADS];
+}  // namespace
 
-// The last evaluations of each thread by position key: the value and what the
+// The last evaluations of a thread by position key: the value and what the
 // search reads of the record. Valid for one set of weights and one variant only,
-// so read_weights empties it.
+// so each read_weights empties it (at its owner's next evaluation).
 struct EvalCacheEntry {
   Key key;
   int16_t value;
   int16_t futilityMargin[2];
 };
 
+namespace {
+
 const int EvalCacheSize = 2048;
-EvalCacheEntry* EvalCache[MAX_THREADS];
+
+// Counts the calls of read_weights: caches made under an older count are emptied
+// before they are used.
+unsigned WeightsRead = 0;
 
 void clear_eval_cache(EvalCacheEntry* cache) {
   for (int i = 0; i < EvalCacheSize; i++) {
@@ -672,13 +676,12 @@ inline void clear_eval_info(EvalInfo& ei) {
 
 // The whole evaluation for one counting form, inlined into each form's entry below.
 template<bool HasPopCnt>
-inline Value evaluate_with(const Position& pos, EvalInfo& ei, int threadID) {
-  assert(threadID >= 0 && threadID < MAX_THREADS);
-  assert(MaterialTable[threadID] && PawnTable[threadID]);
+inline Value evaluate_with(const Position& pos, EvalInfo& ei, EvalCaches& caches) {
+  assert(caches.ready());
 
   // The pawn entry is needed after the material one: ask for both lines at once.
   Key pawnKey = pos.get_pawn_key();
-  PawnTable[threadID]->prefetch(pawnKey);
+  caches.pawns->prefetch(pawnKey);
 
   clear_eval_info(ei);
   ScaleFactor factor[2];
@@ -686,7 +689,7 @@ inline Value evaluate_with(const Position& pos, EvalInfo& ei, int threadID) {
 
   // Incremental piece-square score plus the material imbalance.
   ei.value = pos.value();
-  ei.mi = MaterialTable[threadID]->get_material_info(pos, pos.get_material_key());
+  ei.mi = caches.material->get_material_info(pos, pos.get_material_key());
   ei.value += ei.mi->material_value();
 
   // A specialised endgame function knows better than the general terms.
@@ -696,7 +699,7 @@ inline Value evaluate_with(const Position& pos, EvalInfo& ei, int threadID) {
   factor[WHITE] = ei.mi->scale_factor(pos, WHITE);
   factor[BLACK] = ei.mi->scale_factor(pos, BLACK);
 
-  ei.pi = PawnTable[threadID]->get_pawn_info(pos, pawnKey);
+  ei.pi = caches.pawns->get_pawn_info(pos, pawnKey);
   ei.value += apply_weight(ei.pi->pawns_value(), WeightPawnStructure);
 
   // King zones (kingZone[c] is the zone c attacks): the squares around the enemy king
@@ -767,12 +770,12 @@ inline Value evaluate_with(const Position& pos, EvalInfo& ei, int threadID) {
 
 // The form with the processor's population-count instruction: the counting terms are
 // inlined here, so they are compiled for that instruction too.
-__attribute__((target("popcnt"))) Value evaluate_hardware_count(const Position& pos, EvalInfo& ei, int threadID) {
-  return evaluate_with<true>(pos, ei, threadID);
+__attribute__((target("popcnt"))) Value evaluate_hardware_count(const Position& pos, EvalInfo& ei, EvalCaches& caches) {
+  return evaluate_with<true>(pos, ei, caches);
 }
 
-Value evaluate_software_count(const Position& pos, EvalInfo& ei, int threadID) {
-  return evaluate_with<false>(pos, ei, threadID);
+Value evaluate_software_count(const Position& pos, EvalInfo& ei, EvalCaches& caches) {
+  return evaluate_with<false>(pos, ei, caches);
 }
 
 bool processor_has_popcnt() {
@@ -787,15 +790,19 @@ bool UseHardwareCount = PopCntAvailable;
 
 }  // namespace
 
-Value evaluate(const Position& pos, EvalInfo& ei, int threadID) {
+Value evaluate(const Position& pos, EvalInfo& ei, EvalCaches& caches) {
+  if (caches.weightsRead != WeightsRead) {
+    clear_eval_cache(caches.evaluations);
+    caches.weightsRead = WeightsRead;
+  }
   Key key = pos.get_key();
-  EvalCacheEntry& e = EvalCache[threadID][unsigned(key) & (EvalCacheSize - 1)];
+  EvalCacheEntry& e = caches.evaluations[unsigned(key) & (EvalCacheSize - 1)];
   if (e.key == key) {
     ei.futilityMargin[WHITE] = Value(e.futilityMargin[WHITE]);
     ei.futilityMargin[BLACK] = Value(e.futilityMargin[BLACK]);
     return Value(e.value);
   }
-  Value v = UseHardwareCount ? evaluate_hardware_count(pos, ei, threadID) : evaluate_software_count(pos, ei, threadID);
+  Value v = UseHardwareCount ? evaluate_hardware_count(pos, ei, caches) : evaluate_software_count(pos, ei, caches);
   e.key = key;
   e.value = int16_t(v);
   e.futilityMargin[WHITE] = int16_t(ei.futilityMargin[WHITE]);
@@ -814,48 +821,34 @@ Value scale_by_game_phase(const Score& v, Phase ph, const ScaleFactor sf[2]) {
   return blend_by_game_phase(v, ph, sf);
 }
 
-void init_eval(int threads) {
-  assert(threads >= 1 && threads <= MAX_THREADS);
-
-  for (int i = 0; i < MAX_THREADS; i++) {
-    if (i >= threads) {
-      delete PawnTable[i];
-      delete MaterialTable[i];
-      delete[] EvalCache[i];
-      PawnTable[i] = nullptr;
-      MaterialTable[i] = nullptr;
-      EvalCache[i] = nullptr;
-      continue;
-    }
-    if (!EvalCache[i]) {
-      EvalCache[i] = new (std::nothrow) EvalCacheEntry[EvalCacheSize];
-      if (!EvalCache[i])
-        exit_after_allocation_failure(sizeof(EvalCacheEntry) * EvalCacheSize, "bytes",
-                                      "evaluation cache");
-      clear_eval_cache(EvalCache[i]);
-    }
-    if (!PawnTable[i]) {
-      PawnTable[i] = new (std::nothrow) PawnInfoTable(PawnTableSize);
-      if (!PawnTable[i])
-        exit_after_allocation_failure(sizeof(PawnInfoTable), "bytes", "pawn hash table");
-    }
-    if (!MaterialTable[i]) {
-      MaterialTable[i] = new (std::nothrow) MaterialInfoTable(MaterialTableSize);
-      if (!MaterialTable[i])
-        exit_after_allocation_failure(sizeof(MaterialInfoTable), "bytes", "material hash table");
-    }
+void EvalCaches::create() {
+  if (!evaluations) {
+    evaluations = new (std::nothrow) EvalCacheEntry[EvalCacheSize];
+    if (!evaluations)
+      exit_after_allocation_failure(sizeof(EvalCacheEntry) * EvalCacheSize, "bytes",
+                                    "evaluation cache");
+    clear_eval_cache(evaluations);
+    weightsRead = WeightsRead;
+  }
+  if (!pawns) {
+    pawns = new (std::nothrow) PawnInfoTable(PawnTableSize);
+    if (!pawns)
+      exit_after_allocation_failure(sizeof(PawnInfoTable), "bytes", "pawn hash table");
+  }
+  if (!material) {
+    material = new (std::nothrow) MaterialInfoTable(MaterialTableSize);
+    if (!material)
+      exit_after_allocation_failure(sizeof(MaterialInfoTable), "bytes", "material hash table");
   }
 }
 
-void quit_eval() {
-  for (int i = 0; i < MAX_THREADS; i++) {
-    delete PawnTable[i];
-    delete MaterialTable[i];
-    delete[] EvalCache[i];
-    PawnTable[i] = nullptr;
-    MaterialTable[i] = nullptr;
-    EvalCache[i] = nullptr;
-  }
+void EvalCaches::release() {
+  delete pawns;
+  delete material;
+  delete[] evaluations;
+  pawns = nullptr;
+  material = nullptr;
+  evaluations = nullptr;
 }
 
 void read_weights(Color us, const EvalWeights& w) {
@@ -876,14 +869,14 @@ void read_weights(Color us, const EvalWeights& w) {
 
   init_safety();
 
-  for (int i = 0; i < MAX_THREADS; i++)
-    if (EvalCache[i])
-      clear_eval_cache(EvalCache[i]);
+  WeightsRead++;
 }
 
 std::string eval_report(const Position& pos) {
   EvalInfo ei;
-  Value v = UseHardwareCount ? evaluate_hardware_count(pos, ei, 0) : evaluate_software_count(pos, ei, 0);
+  EvalCaches caches;
+  caches.create();
+  Value v = UseHardwareCount ? evaluate_hardware_count(pos, ei, caches) : evaluate_software_count(pos, ei, caches);
   std::ostringstream ss;
   ss << "Incremental mg: " << int(mg_value(pos.value())) << "\nIncremental eg: " << int(eg_value(pos.value()))
      << "\nFull eval: " << int(v) << "\n";

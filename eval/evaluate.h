@@ -8,7 +8,10 @@
 
 class Position;
 class MaterialInfo;
+class MaterialInfoTable;
 class PawnInfo;
+class PawnInfoTable;
+struct EvalCacheEntry;
 
 // Everything the evaluation learns on the way, kept for the search (futility
 // margins, mate threats) and for the terms that build on each other.
@@ -36,11 +39,33 @@ inline Value clamp_evaluation(Value v) {
   return v > EvaluationLimit ? EvaluationLimit : v < -EvaluationLimit ? -EvaluationLimit : v;
 }
 
-// Static evaluation from the side to move's point of view, using the caches of
-// thread threadID (created by init_eval). A position the thread evaluated lately
-// under the same weights is answered from its cache, which fills only the value's
-// companions the search reads: the two futility margins.
-Value evaluate(const Position& pos, EvalInfo& ei, int threadID);
+// The caches one evaluating thread works with: material, pawn structure and its
+// last evaluations. The owner creates them before the first evaluation; they are
+// not shared, so no thread waits for another's.
+struct EvalCaches {
+  EvalCaches() = default;
+  ~EvalCaches() { release(); }
+  EvalCaches(const EvalCaches&) = delete;
+  EvalCaches& operator=(const EvalCaches&) = delete;
+
+  // Creates what does not exist yet; existing caches keep their contents.
+  void create();
+  // Destroys them all.
+  void release();
+  bool ready() const { return material && pawns && evaluations; }
+
+  MaterialInfoTable* material = nullptr;
+  PawnInfoTable* pawns = nullptr;
+  EvalCacheEntry* evaluations = nullptr;
+  // The weights the kept evaluations were made under (see read_weights).
+  unsigned weightsRead = 0;
+};
+
+// Static evaluation from the side to move's point of view, using the given
+// caches (created). A position evaluated lately under the same weights is
+// answered from the caches, which fill only the value's companions the search
+// reads: the two futility margins.
+Value evaluate(const Position& pos, EvalInfo& ei, EvalCaches& caches);
 
 // The evaluation counts square sets with the processor's population-count
 // instruction where the processor has one (chosen at start-up), else in software;
@@ -48,13 +73,6 @@ Value evaluate(const Position& pos, EvalInfo& ei, int threadID);
 // them); true only where hardware_count_available.
 bool hardware_count_available();
 void use_hardware_count(bool on);
-
-// Creates the pawn and material caches of threads 0 .. threads-1 and destroys
-// the others; existing caches keep their contents.
-void init_eval(int threads);
-
-// Destroys every cache (program exit).
-void quit_eval();
 
 // The weights the user sets, in percent of the engine's own (100 keeps a weight as
 // it is); the front end fills them from its options.
@@ -69,7 +87,8 @@ struct EvalWeights {
 };
 
 // Recomputes the weights from the user's; us is the side to move at the root. Until
-// the first call every weight is zero.
+// the first call every weight is zero. Evaluations kept in any caches from before
+// are not used again.
 void read_weights(Color us, const EvalWeights& weights);
 
 // Blends the two halves of v by the game phase, scaling the endgame half by the
@@ -77,8 +96,8 @@ void read_weights(Color us, const EvalWeights& weights);
 // minus infinity). The result is from White's point of view.
 Value scale_by_game_phase(const Score& v, Phase ph, const ScaleFactor sf[2]);
 
-// The "eval" command's three lines (incremental mg/eg and the full evaluation of
-// thread 0), each ending in a newline.
+// The "eval" command's three lines (incremental mg/eg and the full evaluation),
+// each ending in a newline.
 std::string eval_report(const Position& pos);
 
 #endif

@@ -28,7 +28,6 @@ Application::Application() {
   init_uci_options();
   Position::init_zobrist();
   Position::init_piece_square_tables(get_option_value_int(OptionRandomness));
-  init_eval(1);
   init_bitbases();
   init_search();
   init_threads();
@@ -42,7 +41,6 @@ Application::Application() {
 
 Application::~Application() {
   exit_threads();
-  quit_eval();
 }
 
 void Application::initialize() {

@@ -17,8 +17,6 @@ void History::clear() {
   for (int p = 0; p < 16; p++)
     for (int s = 0; s < 64; s++) {
       save(history[p][s], 0);
-      for (int t = 0; t < MAX_THREADS; t++)
-        save(maxStaticValueDelta[t][p][s], 0);
     }
 }
 
@@ -44,10 +42,15 @@ void History::failure(Piece p, Square to, Depth d) {
     halve();
 }
 
-void History::set_gain(Piece p, Square to, Value delta, int threadID) {
+void Gains::clear() {
+  for (int p = 0; p < 16; p++)
+    for (int s = 0; s < 64; s++)
+      save(maxStaticValueDelta[p][s], 0);
+}
+
+void Gains::set_gain(Piece p, Square to, Value delta) {
   assert(int(p) >= 0 && int(p) < 16 && square_is_ok(to));
-  assert(threadID >= 0 && threadID < MAX_THREADS);
-  std::atomic<int>& e = maxStaticValueDelta[threadID][p][to];
+  std::atomic<int>& e = maxStaticValueDelta[p][to];
   int g = load(e);
   save(e, g > int(delta) ? g - 1 : int(delta));
 }

@@ -1,5 +1,6 @@
 // Quiet-move statistics learnt during the search: cut-off counts per moving
-// piece and destination, and the largest evaluation gain seen after such a move.
+// piece and destination, shared by the threads, and the largest evaluation gain
+// seen after such a move, kept by each thread for itself.
 #ifndef VARNIC_SEARCH_HISTORY_H
 #define VARNIC_SEARCH_HISTORY_H
 
@@ -13,8 +14,7 @@ const int HistoryMax = 100000;
 
 // The cut-off counts are shared by all search threads without a lock: entries are
 // relaxed atomics, so concurrent updates may be lost or mixed (only move order
-// changes) but never race. The gains are learnt at almost every node, so each
-// thread keeps its own (its slice on lines of its own, not written by the others).
+// changes) but never race.
 class History {
 public:
   History();
@@ -30,20 +30,31 @@ public:
     assert(int(p) >= 0 && int(p) < 16 && square_is_ok(to));
     return history[p][to].load(std::memory_order_relaxed);
   }
-  // Raises the gain at once, lowers it by one per smaller observation; the gains
-  // of the given search thread.
-  void set_gain(Piece p, Square to, Value delta, int threadID = 0);
-  Value gain(Piece p, Square to, int threadID = 0) const {
-    assert(int(p) >= 0 && int(p) < 16 && square_is_ok(to));
-    assert(threadID >= 0 && threadID < MAX_THREADS);
-    return Value(maxStaticValueDelta[threadID][p][to].load(std::memory_order_relaxed));
-  }
 
 private:
   void halve();
 
   alignas(64) std::atomic<int> history[16][64];
-  alignas(64) std::atomic<int> maxStaticValueDelta[MAX_THREADS][16][64];
+};
+
+// The largest evaluation gain seen after a quiet move, by moving piece and
+// destination. Learnt at almost every node, so each search thread keeps its own.
+class Gains {
+public:
+  Gains() { clear(); }
+  Gains(const Gains&) = delete;
+  Gains& operator=(const Gains&) = delete;
+
+  void clear();
+  // Raises the gain at once, lowers it by one per smaller observation.
+  void set_gain(Piece p, Square to, Value delta);
+  Value gain(Piece p, Square to) const {
+    assert(int(p) >= 0 && int(p) < 16 && square_is_ok(to));
+    return Value(maxStaticValueDelta[p][to].load(std::memory_order_relaxed));
+  }
+
+private:
+  std::atomic<int> maxStaticValueDelta[16][64];
 };
 
 // The search's table.

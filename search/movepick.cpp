@@ -6,9 +6,12 @@
 #include "core/bitboard.h"
 #include "position/position.h"
 #include "search/history.h"
-#include "search/search.h"
+#include "search/searchstack.h"
 
 namespace {
+
+// The gains of a picker given none.
+const Gains NoGains;
 
 const unsigned char MainSearchPhaseTable[] = {
   PH_TT_MOVES, PH_GOOD_CAPTURES, PH_KILLERS, PH_NONCAPTURES, PH_BAD_CAPTURES, PH_STOP};
@@ -60,8 +63,8 @@ bool is_noncapture_kind(const Position& pos, Move m) {
 }  // namespace
 
 MovePicker::MovePicker(const Position& p, Move ttm, Depth d, const History& h,
-                       const SearchStack* ss, Value beta, int thread)
-    : pos(p), H(h), threadID(thread), badCaptureThreshold(0), phase(PH_STOP), evasionCount(0) {
+                       const SearchStack* ss, Value beta, const Gains* g)
+    : pos(p), H(h), gains(g ? *g : NoGains), badCaptureThreshold(0), phase(PH_STOP), evasionCount(0) {
   bool inCheck = p.is_check();
 
   moves[0].score = INT_MAX;  // bounds the quiet-move sort
@@ -183,7 +186,7 @@ void MovePicker::score_noncaptures() {
     if (hs > 0)
       hs += 10000;
     if (ourPawns & outpost_mask(them, to))
-      hs += 20 * int(H.gain(piece, to, threadID));
+      hs += 20 * int(gains.gain(piece, to));
     cur->score = hs;
   }
 }

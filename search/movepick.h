@@ -7,6 +7,7 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 
+class Gains;
 class History;
 class Position;
 struct SearchStack;
@@ -29,9 +30,10 @@ class MovePicker {
 public:
   // ss is the node's search-stack record (null in the quiescence search and in
   // perft); beta decides with ss->eval whether slightly losing captures stay early;
-  // threadID picks the searching thread's gains.
+  // gains are the searching thread's (none: every gain counts as 0).
   MovePicker(const Position& p, Move ttm, Depth d, const History& h,
-             const SearchStack* ss = nullptr, Value beta = -VALUE_INFINITE, int threadID = 0);
+             const SearchStack* ss = nullptr, Value beta = -VALUE_INFINITE,
+             const Gains* gains = nullptr);
   MovePicker(const MovePicker&) = delete;
   MovePicker& operator=(const MovePicker&) = delete;
 
@@ -52,7 +54,7 @@ private:
 
   const Position& pos;
   const History& H;
-  int threadID;
+  const Gains& gains;
   MoveStack ttMoves[2];
   MoveStack killers[2];
   int badCaptureThreshold;

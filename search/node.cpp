@@ -5,6 +5,7 @@
 
 #include "eval/evaluate.h"
 #include "search/movepick.h"
+#include "search/split.h"
 
 void SearchStack::init(int ply) {
   pv[ply] = pv[ply + 1] = MOVE_NONE;
@@ -82,13 +83,6 @@ STEP_INLINE Depth singular_extension(Position& pos, SearchStack ss[], const TTEn
              : ext;
 }
 
-// Whether a node may hand its remaining moves to idle threads now.
-bool ok_to_split(Value bestValue, Value beta, Depth depth, int threadID) {
-  return TM.active_threads() > 1 && bestValue < beta && depth >= Shared.MinimumSplitDepth &&
-         Shared.Iteration <= 99 && TM.available_thread_exists(threadID) && !Shared.AbortSearch &&
-         !TM.thread_should_stop(threadID);
-}
-
 }  // namespace
 
 // Search a node on the principal variation: an open window, no pruning.
@@ -124,8 +118,8 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
   const bool isCheck = pos.is_check();
   if (!isCheck) {
     EvalInfo ei;
-    ss[ply].eval = evaluate(pos, ei, threadID);
-    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval, threadID);
+    ss[ply].eval = evaluate(pos, ei, TM.thread(threadID).caches);
+    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval, TM.thread(threadID).gains);
   }
 
   // Without a table move, a shallower search finds one to try first.
@@ -138,7 +132,7 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
   // A mate threat against the side to move may extend its moves.
   const bool mateThreat = pos.has_mate_threat(opposite_color(pos.side_to_move()));
 
-  MovePicker mp(pos, ttMove, depth, H, &ss[ply], -VALUE_INFINITE, threadID);
+  MovePicker mp(pos, ttMove, depth, H, &ss[ply], -VALUE_INFINITE, &TM.thread(threadID).gains);
   CheckInfo ci(pos);
   Move move;
 
@@ -160,8 +154,8 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
     note_move_value(ss, ply, move, value, bestValue, alpha);
 
     if (ok_to_split(bestValue, beta, depth, threadID) &&
-        TM.split(pos, ss, ply, &alpha, beta, &bestValue, depth, mateThreat, &moveCount, &mp,
-                 threadID, true))
+        split_node(pos, ss, ply, &alpha, beta, &bestValue, depth, mateThreat, &moveCount, &mp,
+                   threadID, true))
       break;
   }
 
@@ -205,7 +199,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
 
   EvalInfo ei;
   const bool isCheck = pos.is_check();
-  Value freshEval = isCheck ? VALUE_NONE : evaluate(pos, ei, threadID);
+  Value freshEval = isCheck ? VALUE_NONE : evaluate(pos, ei, TM.thread(threadID).caches);
 
   const TTEntry* tte = TT.retrieve(posKey);
   Move ttMove = (tte ? tte->move() : MOVE_NONE);
@@ -223,7 +217,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
       ss[ply].eval = freshEval;
 
     refinedValue = refine_eval(tte, ss[ply].eval, ply);  // Enhance accuracy with TT value if possible
-    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval, threadID);
+    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval, TM.thread(threadID).gains);
   }
 
   // Razoring: far below beta at low depth, the quiescence search decides.
@@ -271,7 +265,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
         if (depth < 6 * OnePly ||
             search(pos, ss, beta, Depth(depth - 5 * OnePly), ply, false, threadID) >= beta) {
           if (!search_stopped(threadID))
-            TT.store(posKey, nullValue, VALUE_TYPE_NS_LO, depth, MOVE_NONE);
+            TT.store(posKey, nullValue, VALUE_TYPE_NS_LO, depth, MOVE_NONE, TM.thread(threadID).tableStores);
           return nullValue;
         }
       } else {
@@ -301,7 +295,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
     tte = TT.retrieve(posKey);
   }
 
-  MovePicker mp(pos, ttMove, depth, H, &ss[ply], beta, threadID);
+  MovePicker mp(pos, ttMove, depth, H, &ss[ply], beta, &TM.thread(threadID).gains);
   CheckInfo ci(pos);
   Value alpha = Value(beta - 1);  // the null window's lower edge; a value above it cuts off
   Move movesSearched[MAX_MOVES];
@@ -339,8 +333,8 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
     note_move_value(ss, ply, move, value, bestValue, alpha);
 
     if (ok_to_split(bestValue, beta, depth, threadID) &&
-        TM.split(pos, ss, ply, nullptr, beta, &bestValue, depth, mateThreat, &moveCount, &mp,
-                 threadID, false, excludedMove))
+        split_node(pos, ss, ply, nullptr, beta, &bestValue, depth, mateThreat, &moveCount, &mp,
+                   threadID, false, excludedMove))
       break;
   }
 
@@ -390,7 +384,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   // Evaluated before the table is read: the table's line, asked for when the move
   // was made, arrives while the evaluation runs instead of stalling the node.
   isCheck = pos.is_check();
-  staticValue = isCheck ? -VALUE_INFINITE : evaluate(pos, ei, threadID);
+  staticValue = isCheck ? -VALUE_INFINITE : evaluate(pos, ei, TM.thread(threadID).caches);
 
   // The table never ends a PV node: its line must be searched.
   tte = TT.retrieve(pos.get_key());
@@ -412,7 +406,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 
   if (!isCheck) {
     ss[ply].eval = staticValue;
-    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval, threadID);
+    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval, TM.thread(threadID).gains);
   }
 
   // Stand pat: the side to move need not capture.
@@ -422,7 +416,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
     // Stored, so a later visit need not evaluate again.
     if (!isCheck && !tte && ei.futilityMargin[pos.side_to_move()] == 0)
       TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_EV_LO,
-               Depth(-127 * int(OnePly)), MOVE_NONE);
+               Depth(-127 * int(OnePly)), MOVE_NONE, TM.thread(threadID).tableStores);
 
     return bestValue;
   }
@@ -435,7 +429,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 
   // Below the horizon the picker yields captures, queen promotions and, at the first
   // ply (or the second near beta), quiet checks.
-  MovePicker mp(pos, ttMove, deepChecks ? Depth(0) : depth, H, nullptr, -VALUE_INFINITE, threadID);
+  MovePicker mp(pos, ttMove, deepChecks ? Depth(0) : depth, H, nullptr, -VALUE_INFINITE, &TM.thread(threadID).gains);
   CheckInfo ci(pos);
   enoughMaterial = pos.non_pawn_material(pos.side_to_move()) > RookValueMidgame;
   futilityBase = staticValue + FutilityMarginQS + ei.futilityMargin[pos.side_to_move()];
@@ -503,101 +497,18 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
     ValueType type = (bestValue == staticValue && !ei.futilityMargin[pos.side_to_move()]
                           ? VALUE_TYPE_EV_UP
                           : VALUE_TYPE_UPPER);
-    TT.store(pos.get_key(), value_to_tt(bestValue, ply), type, d, MOVE_NONE);
+    TT.store(pos.get_key(), value_to_tt(bestValue, ply), type, d, MOVE_NONE, TM.thread(threadID).tableStores);
   } else if (bestValue >= beta) {
     move = ss[ply].pv[ply];
-    TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_LOWER, d, move);
+    TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_LOWER, d, move, TM.thread(threadID).tableStores);
 
     // Only a quiet check can cut off here: it becomes a killer.
     if (!pos.move_is_capture_or_promotion(move))
       update_killers(move, ss[ply]);
   } else
-    TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_EXACT, d, ss[ply].pv[ply]);
+    TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_EXACT, d, ss[ply].pv[ply], TM.thread(threadID).tableStores);
 
   assert(bestValue > -VALUE_INFINITE && bestValue < VALUE_INFINITE);
 
   return bestValue;
 }
-
-namespace {
-
-// The move loop of a split point, run by its master and each slave on an own copy
-// of the position. The picker, the move count and the shared result are touched
-// only under the split point's lock; alpha and the best value are the shared ones.
-template <bool PvNode>
-void sp_search_moves(SplitPoint* sp, int threadID) {
-  assert(threadID >= 0 && threadID < TM.active_threads());
-  assert(TM.active_threads() > 1);
-
-  Position pos(*sp->pos);
-  CheckInfo ci(pos);
-  SearchStack* ss = sp->sstack[threadID];
-  StateInfo st;
-  const int ply = sp->ply;
-  const Value beta = sp->beta;
-  const bool isCheck = pos.is_check();
-  Value value = -VALUE_INFINITE;
-  Move move;
-
-  sp->lock.lock();
-
-  while ((PvNode ? sp->alpha : sp->bestValue) < beta && !TM.thread_should_stop(threadID) &&
-         (move = sp->mp->get_next_move()) != MOVE_NONE) {
-    if (move == sp->excludedMove)
-      continue;  // still under the lock
-
-    int moveCount = ++sp->moves;
-    sp->lock.unlock();
-
-    assert(move_is_ok(move));
-
-    // No single evasion here: a node in check with one evasion has no moves left to share.
-    const MoveFacts f = examine_move(pos, move, ci, PvNode, false, sp->mateThreat);
-    Depth newDepth = Depth(sp->depth - OnePly + f.ext);
-    ss[ply].currentMove = move;
-
-    // Pruning as at any non-PV node; the node's table move was searched before the split.
-    Value futilityValue;
-    if (!PvNode && prune_quiet_move(pos, ss[ply], move, MOVE_NONE, f, isCheck, sp->depth, newDepth,
-                                    moveCount, sp->bestValue, beta, futilityValue, threadID)) {
-      sp->lock.lock();
-      if (futilityValue > sp->bestValue)
-        sp->bestValue = futilityValue;
-      continue;
-    }
-
-    // No minimum depth as at the nodes (3 plies): a split point is at least the
-    // minimum split depth (4 plies or more) deep.
-    Depth r = late_move_reduction<PvNode>(f, move, ss[ply], sp->depth, Depth(0), moveCount);
-    if (PvNode)
-      value = search_move<PV_NODE, true>(pos, ss, ply, move, f, st, ci, false, sp->alpha, beta,
-                                         newDepth, r, threadID);
-    else
-      value = search_move<NON_PV_NODE, true>(pos, ss, ply, move, f, st, ci, false, Value(beta - 1),
-                                             beta, newDepth, r, threadID);
-
-    sp->lock.lock();
-
-    // A stopped thread's value is not a result.
-    if (value > sp->bestValue && !TM.thread_should_stop(threadID)) {
-      sp->bestValue = value;
-      if (PvNode ? value > sp->alpha : value >= beta) {
-        if (value >= beta)
-          sp->stopRequest = true;
-        if (PvNode)
-          sp->alpha = value;
-        sp_update_pv(sp->parentSstack, ss, ply);
-      }
-    }
-  }
-
-  sp->slaves[threadID] = 0;
-  sp->cpus--;
-  sp->lock.unlock();
-}
-
-}  // namespace
-
-void sp_search(SplitPoint* sp, int threadID) { sp_search_moves<false>(sp, threadID); }
-
-void sp_search_pv(SplitPoint* sp, int threadID) { sp_search_moves<true>(sp, threadID); }

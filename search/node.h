@@ -105,7 +105,7 @@ STEP_INLINE bool prune_quiet_move(const Position& pos, const SearchStack& s, Mov
 
   Depth predictedDepth = Depth(newDepth - nonpv_reduction(depth, moveCount));
   Value v = s.eval + futility_margin(predictedDepth, moveCount) +
-            H.gain(pos.piece_on(move_from(move)), move_to(move), threadID) + Value(45);
+            TM.thread(threadID).gains.gain(pos.piece_on(move_from(move)), move_to(move)) + Value(45);
   if (v >= beta)
     return false;
   futilityValue = v;
@@ -185,13 +185,13 @@ inline void store_node_result(const Position& pos, SearchStack ss[], int ply, Ke
                               Value bestValue, Value oldAlpha, Value beta, Depth depth,
                               const Move movesSearched[], int moveCount, int threadID) {
   if (bestValue <= oldAlpha)
-    TT.store(key, value_to_tt(bestValue, ply), VALUE_TYPE_UPPER, depth, MOVE_NONE);
+    TT.store(key, value_to_tt(bestValue, ply), VALUE_TYPE_UPPER, depth, MOVE_NONE, TM.thread(threadID).tableStores);
   else if (bestValue < beta)
-    TT.store(key, value_to_tt(bestValue, ply), VALUE_TYPE_EXACT, depth, ss[ply].pv[ply]);
+    TT.store(key, value_to_tt(bestValue, ply), VALUE_TYPE_EXACT, depth, ss[ply].pv[ply], TM.thread(threadID).tableStores);
   else {
     TM.incrementBetaCounter(pos.side_to_move(), depth, threadID);
     Move move = ss[ply].pv[ply];
-    TT.store(key, value_to_tt(bestValue, ply), VALUE_TYPE_LOWER, depth, move);
+    TT.store(key, value_to_tt(bestValue, ply), VALUE_TYPE_LOWER, depth, move, TM.thread(threadID).tableStores);
     if (!pos.move_is_capture_or_promotion(move)) {
       update_history(pos, move, depth, movesSearched, moveCount);
       update_killers(move, ss[ply]);

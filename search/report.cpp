@@ -71,7 +71,7 @@ void send_status_line(int t, int64_t nps) {
       .str("info nodes ").num(int64_t(TM.nodes_searched()))
       .str(" nps ").num(nps)
       .str(" time ").num(t)
-      .str(" hashfull ").num(TT.full())
+      .str(" hashfull ").num(TT.full(TM.table_stores()))
       .send();
 }
 

@@ -72,12 +72,12 @@ Value refine_eval(const TTEntry* tte, Value defaultEval, int ply) {
   return defaultEval;
 }
 
-void update_gains(const Position& pos, Move m, Value before, Value after, int threadID) {
+void update_gains(const Position& pos, Move m, Value before, Value after, Gains& gains) {
   // MOVE_NONE does reach here: the root moves' first scoring searches ply 1 below a
   // root record without a move. The test keeps H's index sound.
   if (m != MOVE_NULL && m != MOVE_NONE && before != VALUE_NONE && after != VALUE_NONE &&
       pos.captured_piece() == NO_PIECE_TYPE && !move_is_castle(m) && !move_is_promotion(m))
-    H.set_gain(pos.piece_on(move_to(m)), move_to(m), -(before + after), threadID);
+    gains.set_gain(pos.piece_on(move_to(m)), move_to(m), -(before + after));
 }
 
 bool ok_to_do_nullmove(const Position& pos) {

@@ -7,6 +7,7 @@
 
 #include "core/types.h"
 
+class Gains;
 class Position;
 class TTEntry;
 struct SearchStack;
@@ -61,8 +62,8 @@ bool ok_to_use_TT(const TTEntry* tte, Depth depth, Value beta, int ply, bool all
 Value refine_eval(const TTEntry* tte, Value defaultEval, int ply);
 
 // Learns how much the static evaluation changed after the parent's quiet move m
-// (into the gains of the given search thread).
-void update_gains(const Position& pos, Move m, Value before, Value after, int threadID);
+// (into the searching thread's gains).
+void update_gains(const Position& pos, Move m, Value before, Value after, Gains& gains);
 
 // The side to move has a piece other than pawns (null move is unsafe without).
 bool ok_to_do_nullmove(const Position& pos);

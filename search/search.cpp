@@ -16,6 +16,7 @@
 #include "search/report.h"
 #include "search/rootmoves.h"
 #include "search/rules.h"
+#include "search/split.h"
 #include "search/thread.h"
 #include "search/tt.h"
 
@@ -34,44 +35,15 @@ int MultiPV;
 int AspirationDelta;
 bool UseLogFile;
 
-// Per-thread state lives on each thread's own stack of records; this is the main
-// thread's (the root is record 0).
-SearchStack RootStack[PLY_MAX_PLUS_2];
-
 RootMoveList Rml;
 
-// The state of one pass over the root moves that the threads of the root's split
-// point share, touched under that split point's lock (and by the main thread alone
-// when no root split point is running): which moves are searched to the end in
-// this pass, a move that failed high there and its value, a new best move not yet
-// reported (its variation kept apart: a later fail high replaces the root's), and
-// how often the best move changed.
-struct RootPass {
-  bool done[MaxRootMoves];
-  int failHigh;
-  Value failHighValue;
-  bool unreported;
-  Value unreportedValue;
-  Move unreportedPv[PLY_MAX_PLUS_2];
-  int bestMoveChanges;
-};
+// The state of the current root pass, shared at the root's split points.
 RootPass Pass;
-int RootSplits;
 
 Value id_loop(const Position& pos, const Move searchMoves[]);
 Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alpha, Value& beta);
 void poll_while_waiting();
 void init_ss_array(SearchStack ss[]);
-int search_root_moves_together(Position& pos, SearchStack ss[], int first, Value& alpha, Value beta,
-                               Depth depth);
-void report_new_best_move(const Position& pos);
-
-// A root move's value with its variation, completed from the table, into the list.
-void keep_root_move(const Position& pos, RootMoveList& rml, int i, Value value, Move pv[]) {
-  TT.extract_pv(pos, pv, PLY_MAX);
-  rml.set_move_score(i, value);
-  rml.set_move_pv(i, pv);
-}
 
 // Whether the pass has stayed at or below its first alpha so far: the clock then
 // allows more time, and a stop planned for the ponderhit is called off.
@@ -91,7 +63,7 @@ void reset_search_control(const SearchLimits& limits, Color us) {
   // earlier search carries over.
   AspirationDelta = 0;
   Shared.Iteration = 1;
-  RootSplits = 0;
+  Pass.splits = 0;
   TM.resetNodeCounters();
 }
 
@@ -145,14 +117,10 @@ void start_log(const Position& pos, const SearchLimits& limits, int myTime, int 
 void set_quit_on_end_of_input(bool on) { Control.QuitOnEndOfInput = on; }
 
 void set_search_threads(int threads) {
-  int newActiveThreads = std::max(1, std::min(threads, MAX_THREADS));
-  if (newActiveThreads != TM.active_threads()) {
-    TM.set_active_threads(newActiveThreads);
-    init_eval(newActiveThreads);
-  }
+  TM.set_active_threads(std::max(1, std::min(threads, MAX_THREADS)));
 }
 
-int root_splits_made() { return RootSplits; }
+int root_splits_made() { return Pass.splits; }
 
 bool play_without_search(const SearchLimits& limits, Move move) {
   reset_search_control(limits, WHITE);  // no search follows: whose clock is of no matter
@@ -223,7 +191,7 @@ void RootMoveList::init(Position& pos, const Move searchMoves[]) {
 
     // A first score from the quiescence search, with fresh stack records.
     StateInfo st;
-    SearchStack* ss = RootStack;
+    SearchStack* ss = TM.thread(0).stacks[0];
     init_ss_array(ss);
     RootMove& rm = moves[count];
     rm.move = cur->move;
@@ -249,12 +217,13 @@ namespace {
 
 Value id_loop(const Position& pos, const Move searchMoves[]) {
   Position p(pos);
-  SearchStack* ss = RootStack;
+  SearchStack* ss = TM.thread(0).stacks[0];
   init_ss_array(ss);
 
   // The legal root moves, each scored by a quiescence search.
   RootMoveList& rml = Rml;
   rml.init(p, searchMoves);
+  Pass.rml = &rml;
 
   // Mate or stalemate at the root: nothing to search.
   if (rml.move_count() == 0) {
@@ -269,7 +238,9 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
   send_first_iteration(Control, rml);
 
   TT.new_search();
+  TM.resetTableStores();
   H.clear();
+  TM.clearGains();
   init_ss_array(ss);
   Control.Time.ValueByIteration[1] = rml.get_move_score(0);
   Shared.Iteration = 1;
@@ -362,7 +333,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
   StateInfo st;
 
   // The root's evaluation, for the gains of the moves below it.
-  ss[0].eval = pos.is_check() ? VALUE_NONE : evaluate(pos, ei, 0);
+  ss[0].eval = pos.is_check() ? VALUE_NONE : evaluate(pos, ei, TM.thread(0).caches);
   int researchCountFL = 0, researchCountFH = 0;
 
   while (true) {  // Fail low loop
@@ -382,10 +353,9 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
 
       bool failedHigh = false, researched = false;
       Value value = -VALUE_INFINITE;
-      if (i > 0 && MultiPV == 1 && depth >= Shared.MinimumSplitDepth && TM.active_threads() > 1 &&
-          Shared.Iteration <= 99 && TM.available_thread_exists(0)) {
-        int j = search_root_moves_together(pos, ss, i, alpha, beta, depth);
-        report_new_best_move(pos);
+      if (ok_to_split_root(i, MultiPV, depth)) {
+        int j = search_root_moves_together(pos, ss, Pass, i, alpha, beta, depth);
+        report_new_best_move(pos, Pass);
         note_aspiration_fail_low(alpha == oldAlpha);
         if (Shared.AbortSearch)
           break;
@@ -516,35 +486,6 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
   return alpha;
 }
 
-// The root moves from the first on searched by thread 0 and the idle threads at
-// once, each against the shared alpha. Returns the index of a move that failed high
-// (the others then stopped and stay to do), or -1 when the moves ran out, the
-// search was aborted, or no thread came (then nothing was searched).
-int search_root_moves_together(Position& pos, SearchStack ss[], int first, Value& alpha, Value beta,
-                               Depth depth) {
-  Pass.failHigh = -1;
-  Pass.unreported = false;
-  Pass.bestMoveChanges = 0;
-  Control.Time.FirstRootMove = false;
-  Value bestValue = alpha;
-  int next = first;
-  if (!TM.split(pos, ss, 0, &alpha, beta, &bestValue, depth, false, &next, nullptr, 0, true))
-    return -1;
-  RootSplits++;
-  Control.Time.BestMoveChangesByIteration[Shared.Iteration] += Pass.bestMoveChanges;
-  return Pass.failHigh;
-}
-
-// Thread 0 tells the interface of a new best move that another thread found; under
-// the root split point's lock, or after it ended.
-void report_new_best_move(const Position& pos) {
-  if (!Pass.unreported)
-    return;
-  Pass.unreported = false;
-  send_pv_info(Control, pos, Pass.unreportedPv, Shared.Iteration, -VALUE_INFINITE, VALUE_INFINITE,
-               Pass.unreportedValue);
-}
-
 // Thread 0 waiting at its split point polls as if it went on counting nodes.
 void poll_while_waiting() {
   Control.poll();
@@ -552,87 +493,3 @@ void poll_while_waiting() {
 }
 
 }  // namespace
-
-void sp_search_root(SplitPoint* sp, int threadID) {
-  assert(threadID >= 0 && threadID < TM.active_threads());
-
-  Position pos(*sp->pos);
-  CheckInfo ci(pos);
-  SearchStack* ss = sp->sstack[threadID];
-  StateInfo st;
-  Thread& self = TM.thread(threadID);
-  const Color us = pos.side_to_move();
-  const Value beta = sp->beta;
-  const Depth depth = sp->depth;
-  const int count = Rml.move_count();
-
-  sp->lock.lock();
-
-  while (sp->alpha < beta && !Shared.AbortSearch && !TM.thread_should_stop(threadID)) {
-    if (threadID == 0)
-      report_new_best_move(pos);
-
-    int i = sp->moves;
-    while (i < count && Pass.done[i])
-      i++;
-    if (i >= count)
-      break;
-    sp->moves = i + 1;
-    if (i + 1 >= count)
-      sp->joinable.store(false, std::memory_order_relaxed);
-    const Move move = Rml.get_move(i);
-    sp->lock.unlock();
-
-    if (threadID == 0)
-      send_current_move(Control, move, i + 1);
-
-    const uint64_t nodes = self.nodes.load(std::memory_order_relaxed);
-    const uint64_t our = self.betaCutOffs[us].load(std::memory_order_relaxed);
-    const uint64_t their = self.betaCutOffs[opposite_color(us)].load(std::memory_order_relaxed);
-
-    ss[0].currentMove = move;
-    const MoveFacts f = examine_move(pos, move, ci, true, false, false);
-    const Depth newDepth = depth + f.ext;
-    const Depth r = late_move_reduction<true>(f, move, ss[0], depth, 3 * OnePly, i + 1);
-    const Value value = search_move<ROOT, true>(pos, ss, 0, move, f, st, ci, false, sp->alpha, beta,
-                                                newDepth, r, threadID);
-
-    sp->lock.lock();
-
-    // A stopped move is not done: it is searched again.
-    if (Shared.AbortSearch || TM.thread_should_stop(threadID))
-      break;
-
-    // The nodes and cut-offs of this thread alone: the threads that helped below
-    // it counted theirs in their own records.
-    Pass.done[i] = true;
-    Rml.set_move_nodes(i, int64_t(self.nodes.load(std::memory_order_relaxed) - nodes));
-    Rml.set_beta_counters(i, int64_t(self.betaCutOffs[us].load(std::memory_order_relaxed) - our),
-                          int64_t(self.betaCutOffs[opposite_color(us)].load(std::memory_order_relaxed) - their));
-
-    if (value <= sp->alpha) {
-      Rml.set_move_score(i, -VALUE_INFINITE);
-      continue;
-    }
-
-    // A new best move: its variation goes to the root's record and the list.
-    sp_update_pv(sp->parentSstack, ss, 0);
-    keep_root_move(pos, Rml, i, value, sp->parentSstack[0].pv);
-    sp->bestValue = value;
-    if (value >= beta) {
-      Pass.failHigh = i;
-      Pass.failHighValue = value;
-      sp->stopRequest = true;
-    } else {
-      Pass.unreported = true;
-      Pass.unreportedValue = value;
-      std::copy(sp->parentSstack[0].pv, sp->parentSstack[0].pv + PLY_MAX_PLUS_2, Pass.unreportedPv);
-      Pass.bestMoveChanges++;
-      sp->alpha = value;
-    }
-  }
-
-  sp->slaves[threadID] = 0;
-  sp->cpus--;
-  sp->lock.unlock();
-}

@@ -176,7 +176,6 @@ ThreadsManager::ThreadsManager()
     t.shareReadable = true;
     t.sittingOut = false;
     t.state = (i == 0 ? THREAD_SEARCHING : THREAD_AVAILABLE);
-    std::memset(t.pad, 0, sizeof(t.pad));
     for (int j = 0; j < ACTIVE_SPLIT_POINTS_MAX; j++) {
       SplitPoint& sp = SplitPointStack[i][j];
       sp.parent = nullptr;
@@ -192,6 +191,8 @@ ThreadsManager::ThreadsManager()
       sp.ply = 0;
       sp.master = i;
       sp.excludedMove = MOVE_NONE;
+      sp.work = nullptr;
+      sp.rootPass = nullptr;
       sp.cpus = 0;
       sp.moves = 0;
       sp.stopRequest = false;
@@ -205,7 +206,7 @@ ThreadsManager::ThreadsManager()
 void ThreadsManager::init_threads() {
   AllThreadsShouldExit = false;
   AllThreadsShouldSleep = true;
-  ActiveThreads = 1;
+  set_active_threads(1);
   threads[0].state = THREAD_SEARCHING;
   for (int i = 1; i < MAX_THREADS; i++)
     threads[i].state = THREAD_AVAILABLE;
@@ -213,10 +214,7 @@ void ThreadsManager::init_threads() {
   // Each helper is asleep before the next one starts.
   for (int i = 1; i < MAX_THREADS; i++) {
     try {
-      handles[i] = std::thread([this, i] {
-        TranspositionTable::bind_thread(i);
-        idle_loop(i, nullptr);
-      });
+      handles[i] = std::thread([this, i] { idle_loop(i, nullptr); });
     } catch (const std::system_error&) {
       std::cout << "Failed to create thread number " << i << std::endl;
       exit_with_failure();
@@ -241,6 +239,35 @@ void ThreadsManager::exit_threads() {
         spin_pause();
       handles[i].join();
     }
+  for (int i = 0; i < MAX_THREADS; i++)
+    threads[i].caches.release();
+}
+
+void ThreadsManager::set_active_threads(int newActiveThreads) {
+  assert(newActiveThreads >= 1 && newActiveThreads <= MAX_THREADS);
+  ActiveThreads = newActiveThreads;
+  for (int i = 0; i < MAX_THREADS; i++)
+    if (i < newActiveThreads)
+      threads[i].caches.create();
+    else
+      threads[i].caches.release();
+}
+
+void ThreadsManager::resetTableStores() {
+  for (int i = 0; i < MAX_THREADS; i++)
+    threads[i].tableStores.n.store(0, std::memory_order_relaxed);
+}
+
+void ThreadsManager::clearGains() {
+  for (int i = 0; i < MAX_THREADS; i++)
+    threads[i].gains.clear();
+}
+
+uint64_t ThreadsManager::table_stores() const {
+  uint64_t n = 0;
+  for (int i = 0; i < MAX_THREADS; i++)
+    n += threads[i].tableStores.n.load(std::memory_order_relaxed);
+  return n;
 }
 
 void ThreadsManager::resetNodeCounters() {
@@ -362,12 +389,7 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
     if (self.state.load(std::memory_order_acquire) == THREAD_WORKISWAITING) {
       self.state = THREAD_SEARCHING;
       SplitPoint* sp = self.splitPoint;
-      if (sp->ply == 0)
-        sp_search_root(sp, threadID);
-      else if (sp->pvNode)
-        sp_search_pv(sp, threadID);
-      else
-        sp_search(sp, threadID);
+      sp->work(sp, threadID, self.work_stack());
       // A thread leaves only when the moves ran out or a cut-off was found.
       sp->joinable.store(false, std::memory_order_relaxed);
       self.state = THREAD_AVAILABLE;
@@ -464,7 +486,7 @@ bool ThreadsManager::join_running_split_point(int threadID) {
 
   best->slaves[threadID] = 1;
   self.splitPoint = best;
-  std::memcpy(static_cast<void*>(best->sstack[threadID] + first_shared_record(best->ply)),
+  std::memcpy(static_cast<void*>(self.work_stack() + first_shared_record(best->ply)),
               best->startStack, sizeof(best->startStack));
   self.state.store(THREAD_WORKISWAITING, std::memory_order_relaxed);
   self.joins.store(self.joins.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -474,7 +496,7 @@ bool ThreadsManager::join_running_split_point(int threadID) {
 bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value* alpha,
                            const Value beta, Value* bestValue, const Depth depth, bool mateThreat,
                            int* moves, MovePicker* mp, int master, bool pvNode,
-                           Move excludedMove) {
+                           SplitPointWork work, Move excludedMove, RootPass* rootPass) {
   assert(ply >= 0 && ply < PLY_MAX);
   assert((ply == 0) == (mp == nullptr));
   assert(!pvNode || (*bestValue >= -VALUE_INFINITE && *bestValue <= *alpha));
@@ -482,6 +504,7 @@ bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value
   assert(beta <= VALUE_INFINITE);
   assert(depth > Depth(0));
   assert(master >= 0 && master < active_threads());
+  assert(work && (ply == 0) == (rootPass != nullptr));
 
   Thread& m = threads[master];
 
@@ -506,6 +529,8 @@ bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value
   sp->beta = beta;
   sp->master = master;
   sp->excludedMove = excludedMove;
+  sp->work = work;
+  sp->rootPass = rootPass;
   sp->mp = mp;
   sp->pos = &p;
   sp->parentSstack = sstck;
@@ -542,7 +567,7 @@ bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value
   // release store publishes them (and the split point) to the thread it wakes.
   for (int i = 0; i < active_threads(); i++)
     if (i == master || sp->slaves[i].load(std::memory_order_relaxed)) {
-      std::memcpy(static_cast<void*>(sp->sstack[i] + firstRecord), sstck + firstRecord,
+      std::memcpy(static_cast<void*>(threads[i].work_stack() + firstRecord), sstck + firstRecord,
                   4 * sizeof(SearchStack));
       threads[i].state.store(THREAD_WORKISWAITING, std::memory_order_release);
     }

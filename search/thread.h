@@ -1,6 +1,6 @@
-// Search threads: the thread records (states, node and cut-off counters), the
-// split points where several threads share the moves of one node, the idle loop,
-// start-up and shutdown.
+// Search threads: the record each thread owns (its state, stacks, caches, gains
+// and counters), the split points where several threads share the moves of one
+// node, the thread manager with its idle loop, start-up and shutdown.
 #ifndef VARNIC_SEARCH_THREAD_H
 #define VARNIC_SEARCH_THREAD_H
 
@@ -11,7 +11,10 @@
 #include <thread>
 
 #include "core/types.h"
+#include "eval/evaluate.h"
+#include "search/history.h"
 #include "search/searchstack.h"
+#include "search/tt.h"
 
 class MovePicker;
 class Position;
@@ -24,6 +27,13 @@ enum ThreadState {
   THREAD_WORKISWAITING = 4,  // its stack is ready: start searching
   THREAD_TERMINATED = 5      // left its idle loop for good
 };
+
+struct RootPass;
+struct SplitPoint;
+
+// The work a thread does at a split point: the shared move loop, searched from
+// the thread's stack ss (the node's records copied in).
+typedef void (*SplitPointWork)(SplitPoint* sp, int threadID, SearchStack ss[]);
 
 // A node whose remaining moves several threads share. The plain fields are
 // written by the master under MPLock before the split point is published (the
@@ -43,7 +53,10 @@ struct SplitPoint {
   // The move a singular test leaves out of the node: no thread searches it here.
   Move excludedMove;
   std::atomic<int> slaves[MAX_THREADS];
-  SearchStack sstack[MAX_THREADS][PLY_MAX_PLUS_2];
+  // The move loop every thread of the split point runs, and at the root the pass
+  // over the root moves its threads share.
+  SplitPointWork work;
+  RootPass* rootPass;
   // The node's records ply - 1 .. ply + 2 (at the root 0 .. 3) as they were at the
   // split, for a thread that joins after the start.
   SearchStack startStack[4];
@@ -62,8 +75,9 @@ struct SplitPoint {
   std::atomic<bool> joinable;
 };
 
-// One record per thread, on cache lines of its own: the first line holds what
-// other threads read to book it, the second the counters it writes at every node.
+// Everything one search thread owns, on cache lines of its own: the first line
+// holds what other threads read to book it, the second the counters it writes at
+// every node; then its gains, its evaluation caches and its search stacks.
 struct alignas(64) Thread {
   // Written under MPLock (booking) or by the thread itself; the thread reads it
   // only after the acquire load of its state that gave it the work.
@@ -93,7 +107,18 @@ struct alignas(64) Thread {
   int64_t lastRun;
   int64_t lastWait;
   bool shareReadable;
-  unsigned char pad[64];  // keeps neighbouring records off one cache line
+  // Its stores into the table since the search began.
+  TTStoreCount tableStores;
+  Gains gains;
+  // Created while the thread is one of the active ones.
+  EvalCaches caches;
+  // Its search stacks, one for each split point it may work at at once: at top
+  // level (thread 0's whole search) the first, and at a split point the one after
+  // the split points it owns (which hold its path to them) while it works there.
+  SearchStack stacks[ACTIVE_SPLIT_POINTS_MAX + 1][PLY_MAX_PLUS_2];
+
+  // The stack the thread searches from when it starts work at a split point now.
+  SearchStack* work_stack() { return stacks[activeSplitPoints.load(std::memory_order_relaxed)]; }
 };
 
 class ThreadsManager {
@@ -107,7 +132,8 @@ public:
   void exit_threads();
 
   int active_threads() const { return ActiveThreads.load(std::memory_order_relaxed); }
-  void set_active_threads(int newActiveThreads) { ActiveThreads = newActiveThreads; }
+  // The active threads' evaluation caches are created, the others' destroyed.
+  void set_active_threads(int newActiveThreads);
 
   void incrementNodeCounter(int threadID) {
     std::atomic<uint64_t>& n = threads[threadID].nodes;
@@ -120,7 +146,12 @@ public:
   // Also clears the split counters: both start every search.
   void resetNodeCounters();
   void resetBetaCounters();
+  // The threads' table stores are counted from the table's new_search on, and
+  // their gains start empty with each search.
+  void resetTableStores();
+  void clearGains();
   uint64_t nodes_searched() const;
+  uint64_t table_stores() const;
   void get_beta_counters(Color us, int64_t& our, int64_t& their) const;
   // Split points created / refused / joined late by all threads since the last
   // resetNodeCounters.
@@ -157,9 +188,11 @@ public:
   // were searched that way (alpha and bestValue then hold the result). A node
   // searched without one move (excludedMove) keeps it out of the shared loop too.
   // At the root (ply 0, no picker) the threads share the root moves from *moves on.
+  // Every thread of the split point runs work there (at the root on rootPass).
   bool split(const Position& pos, SearchStack* ss, int ply, Value* alpha, const Value beta,
              Value* bestValue, const Depth depth, bool mateThreat, int* moves, MovePicker* mp,
-             int master, bool pvNode, Move excludedMove = MOVE_NONE);
+             int master, bool pvNode, SplitPointWork work, Move excludedMove = MOVE_NONE,
+             RootPass* rootPass = nullptr);
 
   // Called by thread 0 now and then while it waits at one of its split points
   // without work, so input and the clock are watched then too.
@@ -205,12 +238,5 @@ void exit_threads();
 
 // Nodes searched by the active threads in the last or current search.
 uint64_t nodes_searched();
-
-// The shared move loops of a split point (non-PV and PV nodes), run by the master
-// and each of its slaves.
-void sp_search(SplitPoint* sp, int threadID);
-void sp_search_pv(SplitPoint* sp, int threadID);
-// The shared loop over the root moves, run by thread 0 and its slaves.
-void sp_search_root(SplitPoint* sp, int threadID);
 
 #endif

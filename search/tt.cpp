@@ -30,21 +30,10 @@ bool fits_in_memory(uint64_t bytes) {
   return bytes <= avail && room <= avail - bytes;
 }
 
-// The search thread the calling thread is, for its count of stores.
-thread_local int WriterSlot = 0;
-
 }  // namespace
 
 TranspositionTable::TranspositionTable()
-    : size(0), entries(nullptr), generation(0), requested(0), pristine(true) {
-  for (WriteCount& w : writes)
-    w.n = 0;
-}
-
-void TranspositionTable::bind_thread(int threadID) {
-  assert(threadID >= 0 && threadID < MAX_THREADS);
-  WriterSlot = threadID;
-}
+    : size(0), entries(nullptr), generation(0), requested(0), pristine(true) {}
 
 TranspositionTable::~TranspositionTable() {
   release();
@@ -122,7 +111,7 @@ TTEntry* TranspositionTable::first_entry(Key posKey) const {
   return entries[uint32_t(posKey) & (size - 1)].data;
 }
 
-void TranspositionTable::store(Key posKey, Value v, ValueType t, Depth d, Move m) {
+void TranspositionTable::store(Key posKey, Value v, ValueType t, Depth d, Move m, TTStoreCount& writer) {
   if (!entries)
     return;
   if (pristine.load(std::memory_order_relaxed))
@@ -153,7 +142,7 @@ void TranspositionTable::store(Key posKey, Value v, ValueType t, Depth d, Move m
       replace = tte;
   }
   *replace = TTEntry(posKey32, v, t, d, m, generation);
-  std::atomic<uint32_t>& w = writes[WriterSlot].n;
+  std::atomic<uint32_t>& w = writer.n;
   w.store(w.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
@@ -179,8 +168,7 @@ void TranspositionTable::prefetch(Key posKey) const {
 
 void TranspositionTable::new_search() {
   generation++;
-  for (WriteCount& w : writes)
-    w.n.store(0, std::memory_order_relaxed);
+  ownStores.n.store(0, std::memory_order_relaxed);
 }
 
 void TranspositionTable::insert_pv(const Position& pos, Move pv[]) {
@@ -219,13 +207,11 @@ void TranspositionTable::extract_pv(const Position& pos, Move pv[], const int pv
   pv[ply] = MOVE_NONE;
 }
 
-int TranspositionTable::full() const {
+int TranspositionTable::full(uint64_t otherStores) const {
   if (size == 0)
     return 0;
   double N = double(size) * ClusterSize;
-  uint32_t stored = 0;
-  for (const WriteCount& w : writes)
-    stored += w.n.load(std::memory_order_relaxed);
+  uint32_t stored = uint32_t(ownStores.n.load(std::memory_order_relaxed) + otherStores);
   double W = double(stored);
   return int(1000 * (1 - std::exp(W * std::log(1.0 - 1.0 / N))));
 }

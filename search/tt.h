@@ -58,6 +58,13 @@ struct alignas(64) TTCluster {
   char cache_line_padding[4];
 };
 
+// The stores one writer made since the table's last new_search. Each search
+// thread keeps its own on a line of its own: a shared count would be a line every
+// thread writes at almost every store.
+struct alignas(64) TTStoreCount {
+  std::atomic<uint32_t> n{0};
+};
+
 class TranspositionTable {
 public:
   TranspositionTable();
@@ -76,8 +83,10 @@ public:
   // Empties every slot (keeping the size), with every page in memory again on
   // return: nothing to do if nothing was stored.
   void clear(int threads = 1);
-  // Stores one result; v must already be converted with value_to_tt.
-  void store(Key posKey, Value v, ValueType t, Depth d, Move m);
+  // Stores one result; v must already be converted with value_to_tt. The store is
+  // counted in the writer's count (the table's own when none is given).
+  void store(Key posKey, Value v, ValueType t, Depth d, Move m, TTStoreCount& writer);
+  void store(Key posKey, Value v, ValueType t, Depth d, Move m) { store(posKey, v, t, d, m, ownStores); }
   // The entry of posKey's position, or null when it is not in the table.
   const TTEntry* retrieve(Key posKey) const;
   // Cache hint for the cluster of posKey.
@@ -89,11 +98,10 @@ public:
   // Lengthens pv (ending in MOVE_NONE) with legal table moves, up to pvSize plies;
   // pv must hold pvSize + 1 moves.
   void extract_pv(const Position& pos, Move pv[], const int pvSize);
-  // Estimated fill of the table in per mille.
-  int full() const;
-  // The calling thread is search thread threadID from now on: its stores are
-  // counted apart from the other threads'. (Unbound threads count as thread 0.)
-  static void bind_thread(int threadID);
+  // Estimated fill of the table in per mille, from the stores it counted itself
+  // and otherStores, those the writers with counts of their own made since
+  // new_search (the caller sums them; it also clears them at new_search).
+  int full(uint64_t otherStores = 0) const;
 
   // Number of clusters (0 before the first set_size).
   size_t cluster_count() const { return size; }
@@ -104,12 +112,8 @@ public:
 private:
   TTEntry* first_entry(Key posKey) const;
 
-  // Evictions since new_search, counted by each search thread on a line of its own
-  // (a shared count would be a line every thread writes at almost every store).
-  struct alignas(64) WriteCount {
-    std::atomic<uint32_t> n;
-  };
-  WriteCount writes[MAX_THREADS];
+  // The stores of writers without a count of their own.
+  TTStoreCount ownStores;
   void release();
   void allocate(uint64_t clusters, int threads);
 

@@ -1,5 +1,6 @@
-// What the test programs share: the engine's start-up, the legal moves of a
-// position, and finding a legal move by its coordinate text.
+// What the test programs share: the engine's start-up, evaluation caches for
+// evaluations outside a search, the legal moves of a position, and finding a legal
+// move by its coordinate text.
 #ifndef VARNIC_TESTS_TEST_SUPPORT_H
 #define VARNIC_TESTS_TEST_SUPPORT_H
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "eval/evaluate.h"
 #include "frontend/application.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
@@ -16,6 +18,13 @@ namespace test_support {
 
 // The engine's whole start-up sequence; runs once however often it is called.
 inline void start_engine() { Application::initialize(); }
+
+// The tests' own evaluation caches (a search thread owns its own).
+inline EvalCaches& eval_caches() {
+  static EvalCaches caches;
+  caches.create();
+  return caches;
+}
 
 // Starts the engine before the first test of a program.
 class EngineEnvironment : public ::testing::Environment {

@@ -35,7 +35,7 @@ Position checked(const std::string& fen) {
 // The whole evaluation of the position, for the side to move.
 int eval_of(const std::string& fen) {
   EvalInfo ei;
-  return int(evaluate(checked(fen), ei, 0));
+  return int(evaluate(checked(fen), ei, test_support::eval_caches()));
 }
 
 TEST_F(EndgameTest, BareKingAgainstMatingMaterial) {
@@ -380,8 +380,8 @@ TEST_F(EndgameTest, ColourSymmetryOfEveryFunction) {
       if (a.specialized_eval_exists()) {
         EXPECT_EQ(a.evaluate(pos), b.evaluate(flipped)) << pos.to_fen();
         EvalInfo ei;
-        Value v = evaluate(pos, ei, 0);
-        EXPECT_EQ(v, evaluate(flipped, ei, 0)) << pos.to_fen();
+        Value v = evaluate(pos, ei, test_support::eval_caches());
+        EXPECT_EQ(v, evaluate(flipped, ei, test_support::eval_caches())) << pos.to_fen();
       }
       for (Color c = WHITE; c <= BLACK; c++)
         EXPECT_EQ(a.scale_factor(pos, c), b.scale_factor(flipped, opposite_color(c))) << pos.to_fen();

@@ -53,7 +53,7 @@ struct DefaultWeightsGuard {
 // The search reads the weights for the side to move at the root; so do the tests.
 Value evaluate_as_search(const Position& pos, EvalInfo& ei) {
   read_weights(pos.side_to_move(), read_eval_weights());
-  return evaluate(pos, ei, 0);
+  return evaluate(pos, ei, test_support::eval_caches());
 }
 
 Value evaluate_as_search(const Position& pos) {
@@ -282,7 +282,7 @@ TEST(Evaluate, AnalyseModeAveragesKingSafetyWeights) {
   for (const char* fen : fens) {
     Position pos(fen);
     EvalInfo ei;
-    before.push_back(evaluate(pos, ei, 0));
+    before.push_back(evaluate(pos, ei, test_support::eval_caches()));
   }
   set_weight_options("0");
   for (const char* fen : fens)
@@ -309,7 +309,9 @@ TEST(Evaluate, AnalyseModeAveragesKingSafetyWeights) {
   rlimit lim;
   lim.rlim_cur = lim.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 256 * 1024;
   setrlimit(RLIMIT_AS, &lim);
-  init_eval(MAX_THREADS);
+  EvalCaches* caches = new EvalCaches[MAX_THREADS];
+  for (int i = 0; i < MAX_THREADS; i++)
+    caches[i].create();
   std::exit(0);
 }
 
@@ -543,7 +545,7 @@ TEST(Evaluate, CachedEvaluationsEqualFreshOnes) {
     for (const Position& pos : positions) {
       EvalInfo ei;
       read_weights(setting.root, read_eval_weights());
-      int v = evaluate(pos, ei, 0);
+      int v = evaluate(pos, ei, test_support::eval_caches());
       fresh.push_back({v, {int(ei.futilityMargin[WHITE]), int(ei.futilityMargin[BLACK])}});
     }
     // Each setting changes some values: a cache kept across read_weights would not.
@@ -558,7 +560,7 @@ TEST(Evaluate, CachedEvaluationsEqualFreshOnes) {
     for (int pass = 0; pass < 2; pass++)
       for (size_t k = 0; k < positions.size(); k++) {
         EvalInfo ei;
-        ASSERT_EQ(fresh[k].value, int(evaluate(positions[k], ei, 0))) << positions[k].to_fen();
+        ASSERT_EQ(fresh[k].value, int(evaluate(positions[k], ei, test_support::eval_caches()))) << positions[k].to_fen();
         ASSERT_EQ(fresh[k].margin[WHITE], int(ei.futilityMargin[WHITE]));
         ASSERT_EQ(fresh[k].margin[BLACK], int(ei.futilityMargin[BLACK]));
       }
@@ -579,7 +581,7 @@ TEST(Evaluate, DISABLED_Speed) {
   read_weights(WHITE, read_eval_weights());
   EvalInfo ei;
   for (const Position& pos : all) {
-    evaluate(pos, ei, 0);
+    evaluate(pos, ei, test_support::eval_caches());
     if (!ei.mi->specialized_eval_exists())
       general.push_back(pos);
   }
@@ -589,7 +591,7 @@ TEST(Evaluate, DISABLED_Speed) {
     auto t0 = std::chrono::steady_clock::now();
     for (int r = 0; r < rounds; r++)
       for (const Position& pos : *set)
-        sum += evaluate(pos, ei, 0);
+        sum += evaluate(pos, ei, test_support::eval_caches());
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::cout << set->size() * rounds / secs << " evaluations per second (" << set->size()
               << " positions, checksum " << sum << ")" << std::endl;

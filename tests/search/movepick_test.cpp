@@ -161,7 +161,7 @@ int mvv_lva(const Position& pos, Move m) {
 }
 
 // Runs every mode of the picker on pos with random table moves and killers.
-void check_position(const Position& pos, const History& h) {
+void check_position(const Position& pos, const History& h, const Gains& g) {
   for (int round = 0; round < 3; round++) {
     SearchStack ss;
     ss.init(0);
@@ -181,7 +181,7 @@ void check_position(const Position& pos, const History& h) {
     for (const auto& mode : modes) {
       const SearchStack* ssp = mode.withSs ? &ss : nullptr;
       SCOPED_TRACE(describe(pos, ttm, mode.d, ssp));
-      MovePicker mp(pos, ttm, mode.d, h, ssp, beta);
+      MovePicker mp(pos, ttm, mode.d, h, ssp, beta, &g);
       std::vector<Move> got = pick_all(mp);
 
       std::set<int> unique(got.begin(), got.end());
@@ -254,6 +254,7 @@ std::vector<std::string> random_game_positions() {
 
 TEST_F(MovePickerTest, ReturnsExactlyTheLegalMovesOfEachModeOnceInStageOrder) {
   History h;
+  Gains g;
   Seed = 99;
   // Give the quiet moves something to sort by, both signs.
   for (int i = 0; i < 400; i++) {
@@ -262,21 +263,21 @@ TEST_F(MovePickerTest, ReturnsExactlyTheLegalMovesOfEachModeOnceInStageOrder) {
       h.success(p, Square(rnd() % 64), Depth(rnd() % 20));
     else
       h.failure(p, Square(rnd() % 64), Depth(rnd() % 20));
-    h.set_gain(p, Square(rnd() % 64), Value(int(rnd() % 200) - 100));
+    g.set_gain(p, Square(rnd() % 64), Value(int(rnd() % 200) - 100));
   }
 
   int inCheck = 0;
   for (const char* fen : Fens) {
     Position pos(fen);
     inCheck += pos.is_check();
-    check_position(pos, h);
+    check_position(pos, h, g);
   }
   std::vector<std::string> games = random_game_positions();
   EXPECT_GT(games.size(), 300u);
   for (const std::string& fen : games) {
     Position pos(fen);
     inCheck += pos.is_check();
-    check_position(pos, h);
+    check_position(pos, h, g);
   }
   EXPECT_GT(inCheck, 20);
 }
@@ -396,6 +397,7 @@ TEST(History, CutoffStatisticsHalveAtTheLimit) {
   EXPECT_EQ(h.move_ordering_score(BQ, SQ_D1), -60);  // toward zero
 
   h.clear();
+  EXPECT_EQ(h.move_ordering_score(WN, SQ_F3), 0);
   h.failure(BP, SQ_E5, Depth(316));
   h.success(WQ, SQ_H5, Depth(3));
   h.failure(BP, SQ_E5, Depth(12));  // reaches -100000
@@ -403,22 +405,21 @@ TEST(History, CutoffStatisticsHalveAtTheLimit) {
   EXPECT_EQ(h.move_ordering_score(WQ, SQ_H5), 4);
 }
 
-TEST(History, GainJumpsUpAndDecaysByOne) {
-  History h;
-  h.set_gain(WR, SQ_E7, Value(50));
-  EXPECT_EQ(h.gain(WR, SQ_E7), Value(50));
-  h.set_gain(WR, SQ_E7, Value(30));
-  EXPECT_EQ(h.gain(WR, SQ_E7), Value(49));
-  h.set_gain(WR, SQ_E7, Value(49));
-  EXPECT_EQ(h.gain(WR, SQ_E7), Value(49));
-  h.set_gain(WR, SQ_E7, Value(80));
-  EXPECT_EQ(h.gain(WR, SQ_E7), Value(80));
-  h.set_gain(BK, SQ_A1, Value(-5));
-  EXPECT_EQ(h.gain(BK, SQ_A1), Value(-1));
-  h.success(WR, SQ_E7, Depth(4));
-  h.clear();
-  EXPECT_EQ(h.gain(WR, SQ_E7), Value(0));
-  EXPECT_EQ(h.move_ordering_score(WR, SQ_E7), 0);
+TEST(Gains, GainJumpsUpAndDecaysByOne) {
+  Gains g;
+  g.set_gain(WR, SQ_E7, Value(50));
+  EXPECT_EQ(g.gain(WR, SQ_E7), Value(50));
+  g.set_gain(WR, SQ_E7, Value(30));
+  EXPECT_EQ(g.gain(WR, SQ_E7), Value(49));
+  g.set_gain(WR, SQ_E7, Value(49));
+  EXPECT_EQ(g.gain(WR, SQ_E7), Value(49));
+  g.set_gain(WR, SQ_E7, Value(80));
+  EXPECT_EQ(g.gain(WR, SQ_E7), Value(80));
+  g.set_gain(BK, SQ_A1, Value(-5));
+  EXPECT_EQ(g.gain(BK, SQ_A1), Value(-1));
+  g.clear();
+  EXPECT_EQ(g.gain(WR, SQ_E7), Value(0));
+  EXPECT_EQ(g.gain(BK, SQ_A1), Value(0));
 }
 
 // Counts leaves with the full legal lists, to check perft through the picker.

@@ -32,6 +32,7 @@
 #include "search/node.h"
 #include "search/rules.h"
 #include "search/search.h"
+#include "search/split.h"
 #include "search/thread.h"
 #include "search/tt.h"
 #include "tests/search/search_fixture.h"
@@ -351,7 +352,7 @@ TEST_F(Threads, IdleThreadsJoinRunningSplitPoints) {
     EXPECT_EQ(sp->cpus, (sp == cc ? c.busyAtC : 2) + 1);
     // The joiner starts from the node's records as they were at the split.
     for (int r = 0; r < 4; r++)
-      EXPECT_EQ(sp->sstack[c.joiner][sp->ply - 1 + r].currentMove, sp->startStack[r].currentMove);
+      EXPECT_EQ(tm->thread(c.joiner).work_stack()[sp->ply - 1 + r].currentMove, sp->startStack[r].currentMove);
     tm->put_threads_to_sleep();
   }
 }
@@ -381,7 +382,7 @@ TEST_F(Threads, SplitRefusals) {
     Value alpha = Value(-100), bestValue = Value(-200);
     int moves = 3;
     EXPECT_FALSE(tm->split(pos, ss, 1, &alpha, VALUE_INFINITE, &bestValue, Depth(8 * OnePly), false,
-                           &moves, &mp, 0, true));
+                           &moves, &mp, 0, true, sp_search_pv));
     EXPECT_EQ(tm->thread(1).state, c.helper);
     EXPECT_EQ(tm->thread(0).activeSplitPoints, c.masterSplitPoints);
     EXPECT_EQ(tm->thread(0).splitPoint, nullptr);
@@ -403,11 +404,11 @@ TEST_F(Threads, SplitSearchesTheRemainingMoves) {
   ASSERT_NE(mate, MOVE_NONE);
 
   TM.set_active_threads(4);
-  init_eval(4);
   TM.wake_sleeping_threads();
   for (int round = 0; round < 3; round++) {
     SCOPED_TRACE(round);
     H.clear();
+    TM.clearGains();
     TT.clear();
     SearchStack ss[PLY_MAX_PLUS_2];
     init_stack_plies(ss);
@@ -418,7 +419,7 @@ TEST_F(Threads, SplitSearchesTheRemainingMoves) {
     bool split = false;
     for (int tries = 0; tries < 5000 && !split; tries++) {
       split = TM.split(pos, ss, 1, &alpha, VALUE_INFINITE, &bestValue, Depth(3 * OnePly), false,
-                       &moves, &mp, 0, true);
+                       &moves, &mp, 0, true, sp_search_pv);
       if (!split)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -452,13 +453,13 @@ TEST_F(Threads, SplitLeavesTheExcludedMoveOut) {
   } cases[] = { { MOVE_NONE, true }, { mate, false } };
 
   TM.set_active_threads(4);
-  init_eval(4);
   TM.wake_sleeping_threads();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.excluded == MOVE_NONE ? "nothing excluded" : "mate excluded");
     for (int round = 0; round < 3; round++) {
       SCOPED_TRACE(round);
       H.clear();
+      TM.clearGains();
       TT.clear();
       SearchStack ss[PLY_MAX_PLUS_2];
       init_stack_plies(ss);
@@ -468,7 +469,7 @@ TEST_F(Threads, SplitLeavesTheExcludedMoveOut) {
       bool split = false;
       for (int tries = 0; tries < 5000 && !split; tries++) {
         split = TM.split(pos, ss, 1, nullptr, beta, &bestValue, Depth(3 * OnePly), false, &moves,
-                         &mp, 0, false, c.excluded);
+                         &mp, 0, false, sp_search, c.excluded);
         if (!split)
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -523,24 +524,26 @@ public:
     sp.stopRequest = false;
     sp.joinable = false;
     sp.slaves[0] = 1;
-    std::memcpy(static_cast<void*>(sp.sstack[0] + Ply - 1), ss_ + Ply - 1, 4 * sizeof(SearchStack));
+    sp.work = pvNode ? sp_search_pv : sp_search;
+    sp.rootPass = nullptr;
   }
 
   // Searches the split point's moves (once); returns the nodes searched.
   uint64_t run() {
     TT.clear();
     H.clear();
+    TM.clearGains();
     SplitPoint& sp = *sp_;
     MovePicker mp(pos_, MOVE_NONE, sp.depth, H, &ss_[Ply], sp.pvNode ? -VALUE_INFINITE : sp.beta);
     sp.mp = &mp;
     Thread& t = TM.thread(0);
     t.nodes = 0;
     t.splitPoint = &sp;
+    // Thread 0 starts from the node's records, as a split hands them over.
+    SearchStack* ss = t.work_stack();
+    std::memcpy(static_cast<void*>(ss + Ply - 1), ss_ + Ply - 1, 4 * sizeof(SearchStack));
     Control.start(monotonic_time_ms(), infinite_search(), WHITE);
-    if (sp.pvNode)
-      sp_search_pv(&sp, 0);
-    else
-      sp_search(&sp, 0);
+    sp.work(&sp, 0, ss);
     t.splitPoint = nullptr;
     sp.mp = nullptr;
     return t.nodes;
@@ -561,7 +564,6 @@ private:
 void search_alone() {
   TM.put_threads_to_sleep();
   TM.set_active_threads(2);
-  init_eval(2);
   Shared.AbortSearch = false;
   TT.set_size(16);
 }
@@ -836,6 +838,7 @@ TEST_F(Threads, SplitPointTakesNoMoreThreadsThanItsCap) {
         }
     });
     H.clear();
+    TM.clearGains();
     TT.clear();
     SearchStack ss[PLY_MAX_PLUS_2];
     init_stack_plies(ss);
@@ -843,7 +846,8 @@ TEST_F(Threads, SplitPointTakesNoMoreThreadsThanItsCap) {
     Value alpha = Value(-100), bestValue = Value(-100);
     int moves = 1;
     ASSERT_TRUE(tm->split(pos, ss, 1, c.pvNode ? &alpha : nullptr, c.pvNode ? VALUE_INFINITE : Value(100),
-                          &bestValue, Depth(2 * OnePly), false, &moves, &mp, 0, c.pvNode));
+                          &bestValue, Depth(2 * OnePly), false, &moves, &mp, 0, c.pvNode,
+                          c.pvNode ? sp_search_pv : sp_search));
     EXPECT_TRUE(whileItRuns.fired());
     EXPECT_EQ(tm->splits_made(), 1u);
     EXPECT_EQ(tm->late_joins(), uint64_t(all - 1 - booked));

@@ -203,22 +203,27 @@ TEST_F(TTTest, FillEstimateCountsEvictions) {
   EXPECT_EQ(tt.current_generation(), 1);
 }
 
-// Search threads count their stores apart: the estimate adds up every thread's,
-// and a new search clears them all.
-TEST_F(TTTest, FillEstimateAddsTheStoresOfEveryThread) {
-  auto store_range = [this](uint32_t from, uint32_t to) {
+// A writer with a count of its own (a search thread) counts its stores apart: the
+// estimate adds them to the table's own when given, and a new search starts both
+// from 0 (the table its own, the caller the writer's).
+TEST_F(TTTest, FillEstimateAddsTheStoresOfEveryWriter) {
+  TTStoreCount helperStores;
+  auto store_range = [this](uint32_t from, uint32_t to, TTStoreCount* writer) {
     for (uint32_t i = from; i <= to; i++)
-      tt.store(key_of(i), Value(0), VALUE_TYPE_EXACT, Depth(2), MOVE_NONE);
+      if (writer)
+        tt.store(key_of(i), Value(0), VALUE_TYPE_EXACT, Depth(2), MOVE_NONE, *writer);
+      else
+        tt.store(key_of(i), Value(0), VALUE_TYPE_EXACT, Depth(2), MOVE_NONE);
   };
-  store_range(1, 40000);
-  std::thread helper([&] {
-    TranspositionTable::bind_thread(5);
-    store_range(40001, 100005);
-  });
+  store_range(1, 40000, nullptr);
+  std::thread helper([&] { store_range(40001, 100005, &helperStores); });
   helper.join();
-  EXPECT_EQ(tt.full(), 263);
+  EXPECT_EQ(helperStores.n.load(), 60005u);
+  EXPECT_EQ(tt.full(helperStores.n.load()), 263);
+  EXPECT_LT(tt.full(), 263);  // the table's own stores alone
   tt.new_search();
-  EXPECT_EQ(tt.full(), 0);
+  helperStores.n = 0;
+  EXPECT_EQ(tt.full(helperStores.n.load()), 0);
 }
 
 TEST(TTValue, MateScoresRoundTripAndCountFromTheStoredPosition) {

@@ -1,0 +1,222 @@
+// The split points' move loops: below the root, the moves of the node's picker
+// shared by its threads under the split point's lock; at the root, the root moves
+// of one pass, with what the pass learns of them.
+#include "search/split.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "position/position.h"
+#include "search/movepick.h"
+#include "search/node.h"
+#include "search/report.h"
+#include "search/rules.h"
+#include "search/tt.h"
+
+bool split_node(const Position& pos, SearchStack ss[], int ply, Value* alpha, Value beta,
+                Value* bestValue, Depth depth, bool mateThreat, int* moves, MovePicker* mp,
+                int threadID, bool pvNode, Move excludedMove) {
+  return TM.split(pos, ss, ply, alpha, beta, bestValue, depth, mateThreat, moves, mp, threadID,
+                  pvNode, pvNode ? sp_search_pv : sp_search, excludedMove);
+}
+
+void keep_root_move(const Position& pos, RootMoveList& rml, int i, Value value, Move pv[]) {
+  TT.extract_pv(pos, pv, PLY_MAX);
+  rml.set_move_score(i, value);
+  rml.set_move_pv(i, pv);
+}
+
+int search_root_moves_together(Position& pos, SearchStack ss[], RootPass& pass, int first,
+                               Value& alpha, Value beta, Depth depth) {
+  pass.failHigh = -1;
+  pass.unreported = false;
+  pass.bestMoveChanges = 0;
+  Control.Time.FirstRootMove = false;
+  Value bestValue = alpha;
+  int next = first;
+  if (!TM.split(pos, ss, 0, &alpha, beta, &bestValue, depth, false, &next, nullptr, 0, true,
+                sp_search_root, MOVE_NONE, &pass))
+    return -1;
+  pass.splits++;
+  Control.Time.BestMoveChangesByIteration[Shared.Iteration] += pass.bestMoveChanges;
+  return pass.failHigh;
+}
+
+void report_new_best_move(const Position& pos, RootPass& pass) {
+  if (!pass.unreported)
+    return;
+  pass.unreported = false;
+  send_pv_info(Control, pos, pass.unreportedPv, Shared.Iteration, -VALUE_INFINITE, VALUE_INFINITE,
+               pass.unreportedValue);
+}
+
+namespace {
+
+// The move loop of a split point, run by its master and each slave on an own copy
+// of the position. The picker, the move count and the shared result are touched
+// only under the split point's lock; alpha and the best value are the shared ones.
+template <bool PvNode>
+void sp_search_moves(SplitPoint* sp, int threadID, SearchStack ss[]) {
+  assert(threadID >= 0 && threadID < TM.active_threads());
+  assert(TM.active_threads() > 1);
+
+  Position pos(*sp->pos);
+  CheckInfo ci(pos);
+  StateInfo st;
+  const int ply = sp->ply;
+  const Value beta = sp->beta;
+  const bool isCheck = pos.is_check();
+  Value value = -VALUE_INFINITE;
+  Move move;
+
+  sp->lock.lock();
+
+  while ((PvNode ? sp->alpha : sp->bestValue) < beta && !TM.thread_should_stop(threadID) &&
+         (move = sp->mp->get_next_move()) != MOVE_NONE) {
+    if (move == sp->excludedMove)
+      continue;  // still under the lock
+
+    int moveCount = ++sp->moves;
+    sp->lock.unlock();
+
+    assert(move_is_ok(move));
+
+    // No single evasion here: a node in check with one evasion has no moves left to share.
+    const MoveFacts f = examine_move(pos, move, ci, PvNode, false, sp->mateThreat);
+    Depth newDepth = Depth(sp->depth - OnePly + f.ext);
+    ss[ply].currentMove = move;
+
+    // Pruning as at any non-PV node; the node's table move was searched before the split.
+    Value futilityValue;
+    if (!PvNode && prune_quiet_move(pos, ss[ply], move, MOVE_NONE, f, isCheck, sp->depth, newDepth,
+                                    moveCount, sp->bestValue, beta, futilityValue, threadID)) {
+      sp->lock.lock();
+      if (futilityValue > sp->bestValue)
+        sp->bestValue = futilityValue;
+      continue;
+    }
+
+    // No minimum depth as at the nodes (3 plies): a split point is at least the
+    // minimum split depth (4 plies or more) deep.
+    Depth r = late_move_reduction<PvNode>(f, move, ss[ply], sp->depth, Depth(0), moveCount);
+    if (PvNode)
+      value = search_move<PV_NODE, true>(pos, ss, ply, move, f, st, ci, false, sp->alpha, beta,
+                                         newDepth, r, threadID);
+    else
+      value = search_move<NON_PV_NODE, true>(pos, ss, ply, move, f, st, ci, false, Value(beta - 1),
+                                             beta, newDepth, r, threadID);
+
+    sp->lock.lock();
+
+    // A stopped thread's value is not a result.
+    if (value > sp->bestValue && !TM.thread_should_stop(threadID)) {
+      sp->bestValue = value;
+      if (PvNode ? value > sp->alpha : value >= beta) {
+        if (value >= beta)
+          sp->stopRequest = true;
+        if (PvNode)
+          sp->alpha = value;
+        sp_update_pv(sp->parentSstack, ss, ply);
+      }
+    }
+  }
+
+  sp->slaves[threadID] = 0;
+  sp->cpus--;
+  sp->lock.unlock();
+}
+
+}  // namespace
+
+void sp_search(SplitPoint* sp, int threadID, SearchStack ss[]) {
+  sp_search_moves<false>(sp, threadID, ss);
+}
+
+void sp_search_pv(SplitPoint* sp, int threadID, SearchStack ss[]) {
+  sp_search_moves<true>(sp, threadID, ss);
+}
+
+void sp_search_root(SplitPoint* sp, int threadID, SearchStack ss[]) {
+  assert(threadID >= 0 && threadID < TM.active_threads());
+
+  RootPass& pass = *sp->rootPass;
+  RootMoveList& rml = *pass.rml;
+  Position pos(*sp->pos);
+  CheckInfo ci(pos);
+  StateInfo st;
+  Thread& self = TM.thread(threadID);
+  const Color us = pos.side_to_move();
+  const Value beta = sp->beta;
+  const Depth depth = sp->depth;
+  const int count = rml.move_count();
+
+  sp->lock.lock();
+
+  while (sp->alpha < beta && !Shared.AbortSearch && !TM.thread_should_stop(threadID)) {
+    if (threadID == 0)
+      report_new_best_move(pos, pass);
+
+    int i = sp->moves;
+    while (i < count && pass.done[i])
+      i++;
+    if (i >= count)
+      break;
+    sp->moves = i + 1;
+    if (i + 1 >= count)
+      sp->joinable.store(false, std::memory_order_relaxed);
+    const Move move = rml.get_move(i);
+    sp->lock.unlock();
+
+    if (threadID == 0)
+      send_current_move(Control, move, i + 1);
+
+    const uint64_t nodes = self.nodes.load(std::memory_order_relaxed);
+    const uint64_t our = self.betaCutOffs[us].load(std::memory_order_relaxed);
+    const uint64_t their = self.betaCutOffs[opposite_color(us)].load(std::memory_order_relaxed);
+
+    ss[0].currentMove = move;
+    const MoveFacts f = examine_move(pos, move, ci, true, false, false);
+    const Depth newDepth = depth + f.ext;
+    const Depth r = late_move_reduction<true>(f, move, ss[0], depth, 3 * OnePly, i + 1);
+    const Value value = search_move<ROOT, true>(pos, ss, 0, move, f, st, ci, false, sp->alpha, beta,
+                                                newDepth, r, threadID);
+
+    sp->lock.lock();
+
+    // A stopped move is not done: it is searched again.
+    if (Shared.AbortSearch || TM.thread_should_stop(threadID))
+      break;
+
+    // The nodes and cut-offs of this thread alone: the threads that helped below
+    // it counted theirs in their own records.
+    pass.done[i] = true;
+    rml.set_move_nodes(i, int64_t(self.nodes.load(std::memory_order_relaxed) - nodes));
+    rml.set_beta_counters(i, int64_t(self.betaCutOffs[us].load(std::memory_order_relaxed) - our),
+                          int64_t(self.betaCutOffs[opposite_color(us)].load(std::memory_order_relaxed) - their));
+
+    if (value <= sp->alpha) {
+      rml.set_move_score(i, -VALUE_INFINITE);
+      continue;
+    }
+
+    // A new best move: its variation goes to the root's record and the list.
+    sp_update_pv(sp->parentSstack, ss, 0);
+    keep_root_move(pos, rml, i, value, sp->parentSstack[0].pv);
+    sp->bestValue = value;
+    if (value >= beta) {
+      pass.failHigh = i;
+      pass.failHighValue = value;
+      sp->stopRequest = true;
+    } else {
+      pass.unreported = true;
+      pass.unreportedValue = value;
+      std::copy(sp->parentSstack[0].pv, sp->parentSstack[0].pv + PLY_MAX_PLUS_2, pass.unreportedPv);
+      pass.bestMoveChanges++;
+      sp->alpha = value;
+    }
+  }
+
+  sp->slaves[threadID] = 0;
+  sp->cpus--;
+  sp->lock.unlock();
+}
