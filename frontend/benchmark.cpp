@@ -75,11 +75,12 @@ void benchmark(const std::string& commandLine, bool totalsToStdout) {
     exit_with_failure();
   }
 
-  set_option_value(OptionHash, ttSize);
-  set_option_value(OptionThreads, threads);
-  set_option_value(OptionOwnBook, "false");
-  set_option_value(OptionUseSearchLog, "true");
-  set_option_value(OptionSearchLogFilename, "bench.txt");
+  // As "setoption" sets them: the table is sized and the threads are set here.
+  change_option(OptionHash, ttSize);
+  change_option(OptionThreads, threads);
+  change_option(OptionOwnBook, "false");
+  change_option(OptionUseSearchLog, "true");
+  change_option(OptionSearchLogFilename, "bench.txt");
 
   csStr >> limitValue >> fileName >> limitType >> timFile;
   val = to_int(limitValue);
@@ -129,11 +130,9 @@ void benchmark(const std::string& commandLine, bool totalsToStdout) {
     }
   }
 
-  // The table is ready before the first search; without it the figures would
-  // not be the benchmark's.
-  if (!TT.set_size(size_t(hashMb))) {
+  // A smaller table than asked for would not give the benchmark's figures.
+  if (!TT.has_requested_size())
     exit_after_allocation_failure(uint64_t(hashMb), "MB", "transposition table");
-  }
 
   // Run from a script or with no terminal, standard input is often at its end at
   // once: only a "quit" line stops the benchmark.

@@ -19,7 +19,6 @@
 #include "position/position.h"
 #include "search/perft.h"
 #include "search/search.h"
-#include "search/tt.h"
 
 namespace {
 
@@ -92,21 +91,9 @@ void set_option(std::istringstream& uip) {
     value = token;
     while (uip >> token)
       value += " " + token;
-    set_option_value(name, value);
+    change_option(name, value);
   } else
-    push_button(name);
-
-  // The table changes here, not in the next search: "readyok" after a
-  // "setoption" means the table is ready, and no search pays for it.
-  if (name == OptionHash) {
-    std::string notice = resize_table_to_hash_option();
-    if (!notice.empty())
-      std::cout << notice << std::endl;
-  }
-  else if (name == OptionThreads)
-    set_search_threads(get_option_value_int(OptionThreads));
-  else if (name == OptionClearHash && button_was_pressed(OptionClearHash))
-    TT.clear(cpu_count());
+    change_option(name);
 }
 
 // Reads one number; a token that is not a number (or does not fit) leaves n alone.

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "eval/evaluate.h"
+#include "frontend/application.h"
 #include "platform/system.h"
 #include "search/search.h"
+#include "search/tt.h"
 
 namespace {
 
@@ -23,12 +25,37 @@ const char* const OptionTypeName[] = { "spin", "combo", "check", "string", "butt
 // The number of options made so far: the idx of the next one.
 size_t option_count();
 
+// Where an option goes besides the table: a field of a record the front end hands
+// down at every search (the search's options, the evaluation's weights), or an act
+// carried out the moment the option is changed (for what no search should pay).
+// An option that others read by name (the book's, "Randomness") has neither.
+struct Route {
+  int SearchOptions::*number = nullptr;
+  bool SearchOptions::*flag = nullptr;
+  std::string SearchOptions::*text = nullptr;
+  int (SearchOptions::*pair)[2] = nullptr;  // an extension amount: [0] non-PV, [1] PV nodes
+  int pairIndex = 0;
+  int EvalWeights::*weight = nullptr;
+  bool EvalWeights::*weightFlag = nullptr;
+  void (*act)() = nullptr;
+
+  Route() {}
+  Route(int SearchOptions::*f) : number(f) {}
+  Route(bool SearchOptions::*f) : flag(f) {}
+  Route(std::string SearchOptions::*f) : text(f) {}
+  Route(int (SearchOptions::*f)[2], int index) : pair(f), pairIndex(index) {}
+  Route(int EvalWeights::*f) : weight(f) {}
+  Route(bool EvalWeights::*f) : weightFlag(f) {}
+  Route(void (*a)()) : act(a) {}
+};
+
 struct Option {
   std::string name, defaultValue, currentValue;
   OptionType type;
   size_t idx;
   int minValue, maxValue;
   std::vector<std::string> comboValues;
+  Route route;
 
   Option() : type(STRING), idx(0), minValue(0), maxValue(0) {}
 
@@ -54,48 +81,116 @@ OptionsMap options;
 
 size_t option_count() { return options.size(); }
 
+// Stream extraction from the current value, starting from a default-initialised value.
+template <typename T>
+T value_of(const Option& o) {
+  T ret = T();
+  std::istringstream ss(o.currentValue);
+  ss >> ret;
+  return ret;
+}
+
+template <typename T>
+T get_option_value(const std::string& optionName) {
+  OptionsMap::const_iterator it = options.find(optionName);
+  return it == options.end() ? T() : value_of<T>(it->second);
+}
+
+// Each option whose route is a field of these records writes its value there.
+void carry(const Option& o, EvalWeights& w) {
+  const Route& r = o.route;
+  if (r.weight)
+    w.*r.weight = value_of<int>(o);
+  if (r.weightFlag)
+    w.*r.weightFlag = value_of<bool>(o);
+}
+
+void carry(const Option& o, SearchOptions& s) {
+  const Route& r = o.route;
+  if (r.number)
+    s.*r.number = value_of<int>(o);
+  if (r.flag)
+    s.*r.flag = value_of<bool>(o);
+  if (r.text)
+    s.*r.text = o.currentValue;
+  if (r.pair)
+    (s.*r.pair)[r.pairIndex] = value_of<int>(o);
+  carry(o, s.weights);
+}
+
 // Each option is built only after the previous one is in the table, so idx counts up.
-void add(const std::string& name, const Option& o) { options[name] = o; }
+void add(const std::string& name, const Option& o, const Route& r = Route()) {
+  options[name] = o;
+  options[name].route = r;
+}
+
+// The acts of the options that change the engine at once: "readyok" after a
+// "setoption" means the change is done, and no search pays for it.
+
+// The table takes the size of "Hash", or the largest it can get, and says so.
+void resize_table() {
+  std::string notice = resize_table_to_hash_option();
+  if (!notice.empty())
+    std::cout << notice << std::endl;
+}
+
+// The searching threads and their evaluation caches follow "Threads".
+void set_threads() { set_search_threads(get_option_value<int>(OptionThreads)); }
+
+// A press empties the table and is released at once.
+void clear_table() {
+  if (button_was_pressed(OptionClearHash))
+    TT.clear(cpu_count());
+}
+
+const int NonPV = 0, PV = 1;
 
 void load_defaults() {
   options.clear();
-  add(OptionUseSearchLog, Option(false, CHECK));
-  add(OptionSearchLogFilename, Option("SearchLog.txt", STRING));
+  add(OptionUseSearchLog, Option(false, CHECK), &SearchOptions::useSearchLog);
+  add(OptionSearchLogFilename, Option("SearchLog.txt", STRING), &SearchOptions::searchLogFilename);
   add(OptionBookFile, Option("book.bin", STRING));
-  add(OptionMobilityMidgame, Option(100, 0, 200));
-  add(OptionMobilityEndgame, Option(100, 0, 200));
-  add(OptionPawnStructureMidgame, Option(100, 0, 200));
-  add(OptionPawnStructureEndgame, Option(100, 0, 200));
-  add(OptionPassedPawnsMidgame, Option(100, 0, 200));
-  add(OptionPassedPawnsEndgame, Option(100, 0, 200));
-  add(OptionSpace, Option(100, 0, 200));
-  add(OptionAggressiveness, Option(100, 0, 200));
-  add(OptionCowardice, Option(100, 0, 200));
-  add(OptionCheckExtensionPV, Option(2, 0, 2));
-  add(OptionCheckExtensionNonPV, Option(1, 0, 2));
-  add(OptionSingleEvasionExtensionPV, Option(2, 0, 2));
-  add(OptionSingleEvasionExtensionNonPV, Option(2, 0, 2));
-  add(OptionMateThreatExtensionPV, Option(0, 0, 2));
-  add(OptionMateThreatExtensionNonPV, Option(0, 0, 2));
-  add(OptionPawnPushTo7thExtensionPV, Option(1, 0, 2));
-  add(OptionPawnPushTo7thExtensionNonPV, Option(1, 0, 2));
-  add(OptionPassedPawnExtensionPV, Option(1, 0, 2));
-  add(OptionPassedPawnExtensionNonPV, Option(0, 0, 2));
-  add(OptionPawnEndgameExtensionPV, Option(2, 0, 2));
-  add(OptionPawnEndgameExtensionNonPV, Option(2, 0, 2));
+  add(OptionMobilityMidgame, Option(100, 0, 200), &EvalWeights::mobilityMidgame);
+  add(OptionMobilityEndgame, Option(100, 0, 200), &EvalWeights::mobilityEndgame);
+  add(OptionPawnStructureMidgame, Option(100, 0, 200), &EvalWeights::pawnStructureMidgame);
+  add(OptionPawnStructureEndgame, Option(100, 0, 200), &EvalWeights::pawnStructureEndgame);
+  add(OptionPassedPawnsMidgame, Option(100, 0, 200), &EvalWeights::passedPawnsMidgame);
+  add(OptionPassedPawnsEndgame, Option(100, 0, 200), &EvalWeights::passedPawnsEndgame);
+  add(OptionSpace, Option(100, 0, 200), &EvalWeights::space);
+  add(OptionAggressiveness, Option(100, 0, 200), &EvalWeights::aggressiveness);
+  add(OptionCowardice, Option(100, 0, 200), &EvalWeights::cowardice);
+  add(OptionCheckExtensionPV, Option(2, 0, 2), Route(&SearchOptions::checkExtension, PV));
+  add(OptionCheckExtensionNonPV, Option(1, 0, 2), Route(&SearchOptions::checkExtension, NonPV));
+  add(OptionSingleEvasionExtensionPV, Option(2, 0, 2),
+      Route(&SearchOptions::singleEvasionExtension, PV));
+  add(OptionSingleEvasionExtensionNonPV, Option(2, 0, 2),
+      Route(&SearchOptions::singleEvasionExtension, NonPV));
+  add(OptionMateThreatExtensionPV, Option(0, 0, 2), Route(&SearchOptions::mateThreatExtension, PV));
+  add(OptionMateThreatExtensionNonPV, Option(0, 0, 2),
+      Route(&SearchOptions::mateThreatExtension, NonPV));
+  add(OptionPawnPushTo7thExtensionPV, Option(1, 0, 2),
+      Route(&SearchOptions::pawnPushTo7thExtension, PV));
+  add(OptionPawnPushTo7thExtensionNonPV, Option(1, 0, 2),
+      Route(&SearchOptions::pawnPushTo7thExtension, NonPV));
+  add(OptionPassedPawnExtensionPV, Option(1, 0, 2), Route(&SearchOptions::passedPawnExtension, PV));
+  add(OptionPassedPawnExtensionNonPV, Option(0, 0, 2),
+      Route(&SearchOptions::passedPawnExtension, NonPV));
+  add(OptionPawnEndgameExtensionPV, Option(2, 0, 2), Route(&SearchOptions::pawnEndgameExtension, PV));
+  add(OptionPawnEndgameExtensionNonPV, Option(2, 0, 2),
+      Route(&SearchOptions::pawnEndgameExtension, NonPV));
   add(OptionRandomness, Option(0, 0, 10));
-  add(OptionMinimumSplitDepth, Option(4, 4, 7));
-  add(OptionMaxThreadsPerSplitPoint, Option(8, 4, 8));
-  add(OptionThreads, Option(1, 1, 8));
-  add(OptionHash, Option(32, 4, 8192));
-  add(OptionClearHash, Option(false, BUTTON));
+  add(OptionMinimumSplitDepth, Option(4, 4, 7), &SearchOptions::minimumSplitDepth);
+  add(OptionMaxThreadsPerSplitPoint, Option(8, 4, 8), &SearchOptions::maxThreadsPerSplitPoint);
+  add(OptionThreads, Option(1, 1, 8), set_threads);
+  add(OptionHash, Option(32, 4, 8192), resize_table);
+  add(OptionClearHash, Option(false, BUTTON), clear_table);
   add(OptionNewGame, Option(false, BUTTON));
-  add(OptionPonder, Option(true, CHECK));
+  add(OptionPonder, Option(true, CHECK), &SearchOptions::ponder);
   add(OptionOwnBook, Option(true, CHECK));
-  add(OptionMultiPV, Option(1, 1, 500));
-  add(OptionUCIChess960, Option(false, CHECK));
-  add(OptionUCIAnalyseMode, Option(false, CHECK));
-  add(OptionZugzwangDetection, Option(false, CHECK));
+  add(OptionMultiPV, Option(1, 1, 500), &SearchOptions::multiPV);
+  add(OptionUCIChess960, Option(false, CHECK), &SearchOptions::chess960);
+  add(OptionUCIAnalyseMode, Option(false, CHECK), &EvalWeights::analyseMode);
+  add(OptionZugzwangDetection, Option(false, CHECK), &SearchOptions::zugzwangDetection);
 
   for (auto& entry : options)
     entry.second.name = entry.first;
@@ -104,18 +199,6 @@ void load_defaults() {
 void set_default(const std::string& name, int value) {
   Option& o = options[name];
   o.defaultValue = o.currentValue = std::to_string(value);
-}
-
-// Stream extraction from the current value, starting from a default-initialised value.
-template <typename T>
-T get_option_value(const std::string& optionName) {
-  T ret = T();
-  OptionsMap::const_iterator it = options.find(optionName);
-  if (it == options.end())
-    return ret;
-  std::istringstream ss(it->second.currentValue);
-  ss >> ret;
-  return ret;
 }
 
 // Leading blanks, an optional sign, then decimal digits; no number reads as 0.
@@ -224,52 +307,26 @@ bool button_was_pressed(const std::string& buttonName) {
   return true;
 }
 
+void change_option(const std::string& optionName, const std::string& newValue) {
+  set_option_value(optionName, newValue);
+  OptionsMap::const_iterator it = options.find(optionName);
+  if (it != options.end() && it->second.route.act)
+    it->second.route.act();
+}
+
+void change_option(const std::string& buttonName) { change_option(buttonName, "true"); }
+
 EvalWeights read_eval_weights() {
   EvalWeights w;
-  w.mobilityMidgame = get_option_value_int(OptionMobilityMidgame);
-  w.mobilityEndgame = get_option_value_int(OptionMobilityEndgame);
-  w.pawnStructureMidgame = get_option_value_int(OptionPawnStructureMidgame);
-  w.pawnStructureEndgame = get_option_value_int(OptionPawnStructureEndgame);
-  w.passedPawnsMidgame = get_option_value_int(OptionPassedPawnsMidgame);
-  w.passedPawnsEndgame = get_option_value_int(OptionPassedPawnsEndgame);
-  w.space = get_option_value_int(OptionSpace);
-  w.aggressiveness = get_option_value_int(OptionAggressiveness);
-  w.cowardice = get_option_value_int(OptionCowardice);
-  w.analyseMode = get_option_value_bool(OptionUCIAnalyseMode);
+  for (const auto& entry : options)
+    carry(entry.second, w);
   return w;
 }
 
 SearchOptions read_search_options() {
   SearchOptions o;
   button_was_pressed(OptionNewGame);  // "ucinewgame" has done its work
-  o.hashMb = std::max(get_option_value_int(OptionHash), 1);
-  o.clearHash = button_was_pressed(OptionClearHash);
-
-  const struct {
-    int* amount;  // [0] non-PV nodes, [1] PV nodes
-    const char *nonPV, *pv;
-  } extensions[] = {
-    { o.checkExtension, OptionCheckExtensionNonPV, OptionCheckExtensionPV },
-    { o.singleEvasionExtension, OptionSingleEvasionExtensionNonPV, OptionSingleEvasionExtensionPV },
-    { o.pawnPushTo7thExtension, OptionPawnPushTo7thExtensionNonPV, OptionPawnPushTo7thExtensionPV },
-    { o.passedPawnExtension, OptionPassedPawnExtensionNonPV, OptionPassedPawnExtensionPV },
-    { o.pawnEndgameExtension, OptionPawnEndgameExtensionNonPV, OptionPawnEndgameExtensionPV },
-    { o.mateThreatExtension, OptionMateThreatExtensionNonPV, OptionMateThreatExtensionPV },
-  };
-  for (const auto& e : extensions) {
-    e.amount[0] = get_option_value_int(e.nonPV);
-    e.amount[1] = get_option_value_int(e.pv);
-  }
-
-  o.minimumSplitDepth = get_option_value_int(OptionMinimumSplitDepth);
-  o.maxThreadsPerSplitPoint = get_option_value_int(OptionMaxThreadsPerSplitPoint);
-  o.threads = get_option_value_int(OptionThreads);
-  o.multiPV = get_option_value_int(OptionMultiPV);
-  o.ponder = get_option_value_bool(OptionPonder);
-  o.chess960 = get_option_value_bool(OptionUCIChess960);
-  o.zugzwangDetection = get_option_value_bool(OptionZugzwangDetection);
-  o.useSearchLog = get_option_value_bool(OptionUseSearchLog);
-  o.searchLogFilename = get_option_value_string(OptionSearchLogFilename);
-  o.weights = read_eval_weights();
+  for (const auto& entry : options)
+    carry(entry.second, o);
   return o;
 }

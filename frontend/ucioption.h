@@ -1,7 +1,9 @@
 // The table of UCI options: printed for "uci", changed by "setoption", read by name
 // in the front end, which hands the values down (the piece-square tables'
 // randomness, the evaluation weights, the search's options). Values are kept as
-// text and converted on every read.
+// text and converted on every read. Each option takes one route, written in its
+// row: a field of the records handed to every search, an act at the moment it is
+// changed ("Hash", "Threads", "Clear Hash"), or a read by name.
 #ifndef VARNIC_FRONTEND_UCIOPTION_H
 #define VARNIC_FRONTEND_UCIOPTION_H
 
@@ -72,11 +74,18 @@ void set_option_value(const std::string& optionName, const std::string& newValue
 void push_button(const std::string& buttonName);
 bool button_was_pressed(const std::string& buttonName);
 
+// Changes an option as "setoption" does, and as everyone who changes one for the
+// engine must: sets the value (or presses the button) and carries out the option's
+// act, so the table is sized, the threads are set and a cleared table is empty
+// on return.
+void change_option(const std::string& optionName, const std::string& newValue);
+void change_option(const std::string& buttonName);
+
 // The nine weight options and "UCI_AnalyseMode", as the evaluation takes them.
 EvalWeights read_eval_weights();
 
 // Everything a search takes from the table, the weights included. Releases the
-// "New Game" and "Clear Hash" buttons (the latter as clearHash).
+// "New Game" button.
 SearchOptions read_search_options();
 
 #endif

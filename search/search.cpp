@@ -69,11 +69,6 @@ void reset_search_control(const SearchLimits& limits, Color us) {
 
 // The options the search takes once, at its start.
 void take_search_options(const SearchOptions& o) {
-  if (o.hashMb > 0)
-    TT.set_size(size_t(o.hashMb));
-  if (o.clearHash)
-    TT.clear();
-
   for (int i = 0; i < 2; i++) {
     CheckExtension[i] = Depth(o.checkExtension[i]);
     SingleEvasionExtension[i] = Depth(o.singleEvasionExtension[i]);
@@ -91,9 +86,8 @@ void take_search_options(const SearchOptions& o) {
   ZugDetection = o.zugzwangDetection;
 }
 
-// Wakes the other threads; "Threads" was followed when it was set.
-void start_threads(int threads) {
-  set_search_threads(threads);  // nothing to do unless the caller skipped that
+// Wakes the other threads; their count followed "Threads" when it was set.
+void start_threads() {
   TM.set_wait_poll(&poll_while_waiting);
   TM.wake_sleeping_threads();
 }
@@ -135,7 +129,7 @@ bool think(const Position& pos, const SearchLimits& limits) {
   reset_search_control(limits, pos.side_to_move());
   take_search_options(limits.options);
   read_weights(pos.side_to_move(), limits.options.weights);
-  start_threads(limits.options.threads);
+  start_threads();
 
   const Color us = pos.side_to_move();
   const int myTime = limits.time[us], myIncrement = limits.inc[us];

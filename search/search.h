@@ -13,11 +13,9 @@
 class Position;
 
 // The settings a search takes at its start, filled by the front end from its
-// option table (0, false or empty where not set).
+// option table (0, false or empty where not set). The table's size and the thread
+// count are not among them: those follow their options when they are set.
 struct SearchOptions {
-  int hashMb = 0;          // transposition table size; 0 leaves the table as it is
-  bool clearHash = false;  // empty the table first
-
   // Extension amounts in half-plies, [0] at non-PV nodes and [1] at PV nodes.
   int checkExtension[2] = { 0, 0 };
   int singleEvasionExtension[2] = { 0, 0 };
@@ -28,7 +26,6 @@ struct SearchOptions {
 
   int minimumSplitDepth = 0;  // plies
   int maxThreadsPerSplitPoint = 0;
-  int threads = 1;
   int multiPV = 1;
   bool ponder = false;  // the interface may let us ponder: the time plan may take more
   bool chess960 = false;
@@ -62,8 +59,8 @@ struct SearchLimits {
 void set_quit_on_end_of_input(bool on);
 
 // Follows "Threads": the number of searching threads and the evaluation caches
-// each of them owns. The front end calls it when the option is set and at
-// start-up, so that no search pays for it; a search finds it done.
+// each of them owns. The front end calls it when the option is changed and at
+// start-up, so that no search pays for it; a search takes the count as it is.
 void set_search_threads(int threads);
 
 // Runs one search for "go" (and the benchmark) on pos, whose side to move is ours.

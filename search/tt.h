@@ -107,6 +107,8 @@ public:
   size_t cluster_count() const { return size; }
   // Megabytes in use (0 without a table).
   size_t size_mb() const { return size * sizeof(TTCluster) >> 20; }
+  // Whether the table has the size last asked for (false without a table).
+  bool has_requested_size() const { return entries && size == requested; }
   uint8_t current_generation() const { return generation; }
 
 private:

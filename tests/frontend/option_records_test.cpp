@@ -56,10 +56,8 @@ TEST_F(OptionRecords, SearchOptionsCarryTheTable) {
   set_option_value(OptionPassedPawnExtensionPV, "2");
   set_option_value(OptionPawnEndgameExtensionNonPV, "2");
   set_option_value(OptionPawnEndgameExtensionPV, "1");
-  set_option_value(OptionHash, "64");
   set_option_value(OptionMinimumSplitDepth, "5");
   set_option_value(OptionMaxThreadsPerSplitPoint, "6");
-  set_option_value(OptionThreads, "3");
   set_option_value(OptionMultiPV, "7");
   set_option_value(OptionPonder, "false");
   set_option_value(OptionUCIChess960, "true");
@@ -67,7 +65,6 @@ TEST_F(OptionRecords, SearchOptionsCarryTheTable) {
   set_option_value(OptionUseSearchLog, "true");
   set_option_value(OptionSearchLogFilename, "my search.log");
   set_option_value(OptionMobilityEndgame, "150");
-  push_button(OptionClearHash);
   push_button(OptionNewGame);
 
   SearchOptions o = read_search_options();
@@ -78,11 +75,8 @@ TEST_F(OptionRecords, SearchOptionsCarryTheTable) {
     EXPECT_EQ(got[i][0], expected[i][0]) << "extension " << i << ", non-PV";
     EXPECT_EQ(got[i][1], expected[i][1]) << "extension " << i << ", PV";
   }
-  EXPECT_EQ(o.hashMb, 64);
-  EXPECT_TRUE(o.clearHash);
   EXPECT_EQ(o.minimumSplitDepth, 5);
   EXPECT_EQ(o.maxThreadsPerSplitPoint, 6);
-  EXPECT_EQ(o.threads, 3);
   EXPECT_EQ(o.multiPV, 7);
   EXPECT_FALSE(o.ponder);
   EXPECT_TRUE(o.chess960);
@@ -91,10 +85,8 @@ TEST_F(OptionRecords, SearchOptionsCarryTheTable) {
   EXPECT_EQ(o.searchLogFilename, "my search.log");
   EXPECT_EQ(o.weights.mobilityEndgame, 150);
 
-  // Both buttons were released: the next search clears nothing.
-  EXPECT_FALSE(button_was_pressed(OptionClearHash));
+  // The button was released: the next search finds it so.
   EXPECT_FALSE(button_was_pressed(OptionNewGame));
-  EXPECT_FALSE(read_search_options().clearHash);
 }
 
 }  // namespace

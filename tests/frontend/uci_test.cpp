@@ -13,6 +13,7 @@
 #include "platform/system.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/thread.h"
 #include "search/tt.h"
 #include "tests/frontend/expected_options.h"
 #include "tests/test_support.h"
@@ -183,6 +184,22 @@ TEST_F(CommandLoop, HashOptionsActOnTheTableAtOnce) {
     EXPECT_FALSE(get_option_value_bool(OptionClearHash)) << c.command;  // never left pressed
   }
   run("setoption name Hash value 32");
+}
+
+// "Threads" sets the searching threads when it is set; a search takes them as they are.
+TEST_F(CommandLoop, ThreadsFollowTheOptionAtOnce) {
+  const std::string before = get_option_value_string(OptionThreads);
+  const struct { const char* command; int threads; } cases[] = {
+    { "setoption name Threads value 3", 3 },
+    { "setoption name Threads value 9", 3 },  // out of range: ignored
+    { "setoption name Threads value 1", 1 },
+    { "setoption name Threads value 2", 2 },
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.command), "") << c.command;
+    EXPECT_EQ(TM.active_threads(), c.threads) << c.command;
+  }
+  run("setoption name Threads value " + before);
 }
 
 TEST_F(CommandLoop, GoLimits) {

@@ -30,11 +30,11 @@ protected:
   }
 
   void SetUp() override {
-    set_option_value(OptionHash, "16");
-    set_option_value(OptionMultiPV, "1");
-    set_option_value(OptionOwnBook, "false");
+    change_option(OptionHash, "16");
+    change_option(OptionMultiPV, "1");
+    change_option(OptionOwnBook, "false");
     // One thread unless a test asks for more: node counts and trees repeat exactly.
-    set_option_value(OptionThreads, "1");
+    change_option(OptionThreads, "1");
   }
 
   // Queues a line on the engine's standard input.
@@ -46,7 +46,7 @@ protected:
   // Makes the next search fresh and repeatable (empty table and history) and gives
   // it the options of the table, as "go" does.
   static void prepare(SearchLimits& limits) {
-    push_button(OptionClearHash);
+    change_option(OptionClearHash);
     H.clear();
     limits.options = read_search_options();
   }

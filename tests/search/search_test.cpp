@@ -16,6 +16,7 @@
 #include "search/history.h"
 #include "search/search.h"
 #include "search/thread.h"
+#include "search/tt.h"
 #include "tests/search/search_fixture.h"
 #include "tests/test_support.h"
 
@@ -296,6 +297,31 @@ TEST_F(SearchTest, SearchAllocatesNothing) {
   SearchResult deep = run(fen, 9);
   EXPECT_GT(deep.nodes, 20 * shallow.nodes);
   EXPECT_EQ(deep.allocations, shallow.allocations);
+}
+
+// "Hash", "Threads" and "Clear Hash" act when they are changed, never at a search:
+// with the three stored in the table alone (no act), a search keeps the table's
+// size, its contents and the thread count as they were.
+TEST_F(SearchTest, SearchTakesTableAndThreadsAsTheyAre) {
+  const Key elsewhere = Position("8/8/8/4k3/8/8/8/4K2R w K - 0 1").get_key();
+  TT.store(elsewhere, Value(0), VALUE_TYPE_EXACT, Depth(100 * int(OnePly)), MOVE_NONE);
+  set_option_value(OptionHash, "64");
+  set_option_value(OptionThreads, "2");
+  push_button(OptionClearHash);
+
+  Position pos(StartPosition);
+  SearchLimits limits;
+  limits.depth = 3;
+  limits.options = read_search_options();
+  testing::internal::CaptureStdout();
+  think(pos, limits);
+  std::string out = testing::internal::GetCapturedStdout();
+
+  EXPECT_NE(out.find("bestmove "), std::string::npos);
+  EXPECT_EQ(TT.size_mb(), 16u);
+  EXPECT_EQ(TM.active_threads(), 1);
+  EXPECT_NE(TT.retrieve(elsewhere), nullptr);
+  button_was_pressed(OptionClearHash);
 }
 
 }  // namespace

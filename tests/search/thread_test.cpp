@@ -67,7 +67,7 @@ protected:
 
   // A fresh search to a fixed depth with the given thread count; returns stdout.
   static std::string search(const std::string& fen, int depth, int threads) {
-    set_option_value(OptionThreads, std::to_string(threads));
+    change_option(OptionThreads, std::to_string(threads));
     Position pos(fen);
     SearchLimits limits;
     limits.depth = depth;
