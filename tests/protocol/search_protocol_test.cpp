@@ -182,15 +182,16 @@ TEST_F(SearchProtocol, ClockLimits) {
   };
   const std::string black = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
   const Case cases[] = {
-    // Without moves to go 50 ms of the clock stay in reserve; with "Ponder" on (the
-    // default) the plan is a quarter longer, up to the hard limit.
+    // 50 ms of the clock stay in reserve, with moves to go or without; with "Ponder"
+    // on (the default) the plan is a quarter longer, up to the hard limit.
     { StartFen.c_str(), "go wtime 2000 btime 100000", 81, 243 },
     { black.c_str(), "go wtime 100000 btime 2000", 81, 243 },
     { StartFen.c_str(), "go wtime 1000 btime 1000 winc 300 binc 300", 237, 237 },
-    { StartFen.c_str(), "go wtime 600 btime 600 movestogo 1", 375, 450 },
-    { StartFen.c_str(), "go wtime 3000 btime 3000 movestogo 10", 375, 1000 },
-    // Two moves to go: the hard limit (a third of the clock) is below the plan.
-    { StartFen.c_str(), "go wtime 2000 btime 2000 movestogo 2", 666, 666 },
+    { StartFen.c_str(), "go wtime 600 btime 600 movestogo 1", 343, 412 },
+    { StartFen.c_str(), "go wtime 3000 btime 3000 movestogo 10", 368, 983 },
+    // Two moves to go: the hard limit (a third of the clock beyond the reserve) is
+    // below the plan.
+    { StartFen.c_str(), "go wtime 2000 btime 2000 movestogo 2", 650, 650 },
   };
   Engine e;
   start(e);
