@@ -1,8 +1,16 @@
-// The search control on its own: the poll interval, and what a new search clears.
+// The search control: the poll interval, what a new search clears, and the wait for
+// the interface once the input is over.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "position/position.h"
 #include "search/control.h"
 #include "search/search.h"
+#include "tests/search/search_fixture.h"
 
 namespace {
 
@@ -38,6 +46,29 @@ TEST(SearchControlTest, StartClearsTheLastSearch) {
   EXPECT_EQ(sc.NodesSincePoll, 0);
   EXPECT_EQ(sc.Time.MaxDepth, 5);
   EXPECT_EQ(sc.Time.SearchStartTime, 42);
+}
+
+class SearchControlInput : public InProcessSearch {};
+
+// Where the end of input does not mean "quit" (the benchmark's setting), a search
+// that waits for "stop" after its last iteration gives its move once the input is
+// over: nothing could release it any more, and it must not wait for ever.
+TEST_F(SearchControlInput, EndOfInputEndsTheWaitWhereItMeansNoQuit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the engine runs threads
+  EXPECT_EXIT(
+      {
+        alarm(20);  // a wait without end fails the test instead of hanging it
+        int fd = open("/dev/null", O_RDONLY);
+        dup2(fd, STDIN_FILENO);
+        set_quit_on_end_of_input(false);
+        SearchLimits limits;
+        limits.infinite = true;
+        limits.depth = 2;
+        prepare(limits);
+        bool more = think(Position(StartPosition), limits);
+        std::_Exit(more ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
