@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/prefetch.h"
 #include "movegen/movegen.h"
 #include "platform/memory.h"
 #include "position/position.h"
@@ -224,6 +225,31 @@ TEST_F(TTTest, FillEstimateAddsTheStoresOfEveryWriter) {
   tt.new_search();
   helperStores.n = 0;
   EXPECT_EQ(tt.full(helperStores.n.load()), 0);
+}
+
+// Move making hints for the cache line the engine's table probes for the same key,
+// after every resize; another table leaves the hint alone.
+TEST_F(TTTest, MoveMakingHintsAtTheEngineTablesClusters) {
+  const size_t engineMb = TT.size_mb();
+  for (size_t mb : {size_t(4), size_t(8)}) {
+    SCOPED_TRACE(mb);
+    ASSERT_TRUE(TT.set_size(mb));
+    EXPECT_EQ(TT.cluster_count() - 1, size_t(PrefetchTarget.mask));
+    for (uint32_t low : {0u, 1u, 12345u, 0xFFFFFFFFu}) {
+      Key k = key_of(77, low);
+      TT.store(k, Value(1), VALUE_TYPE_EXACT, Depth(2), MOVE_NONE);
+      const TTEntry* e = TT.retrieve(k);
+      ASSERT_NE(nullptr, e);
+      uintptr_t line = reinterpret_cast<uintptr_t>(e) & ~uintptr_t(63);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(PrefetchTarget.lines + size_t(low & PrefetchTarget.mask) * 64), line)
+          << low;
+    }
+  }
+  const char* lines = PrefetchTarget.lines;
+  tt.set_size(8);
+  EXPECT_EQ(lines, PrefetchTarget.lines);
+  if (engineMb > 0)
+    TT.set_size(engineMb);
 }
 
 TEST(TTValue, MateScoresRoundTripAndCountFromTheStoredPosition) {
