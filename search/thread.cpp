@@ -11,6 +11,7 @@
 
 #include "platform/system.h"
 #include "search/control.h"
+#include "search/idle_share.h"
 #include "search/tt.h"
 
 ThreadsManager TM;
@@ -24,17 +25,23 @@ inline void spin_pause() { std::this_thread::yield(); }
 // within a fraction of a microsecond. Now and then it yields, so a thread of
 // another program on its processor is not kept waiting long, and about once a
 // millisecond it asks the scheduler how long it waited for its processor while
-// ready to run. A thread that waited more than a quarter of its running time
+// ready to run. A thread that waited more than a third of its running time
 // shares its processor with other work: it then sits out for a while, napping
 // and taking no work, since a helper that runs only part of the time holds up
 // the split point it helps and the master waiting there. When this process runs
 // more threads than it has processors, an idle thread naps after a short spin
-// but still takes work; there the threads also wait for each other, so a thread
-// whose processor is shared sits out too, until about as many threads search as
-// there are processors free for them.
+// but still takes work, as long as fewer threads work than there are processors
+// (a master waiting at its own split point counts as working: it spins); a
+// thread whose processor is shared with other work sits out there too. Only stretches without naps are judged
+// (judge_processor_share): a nap's wake-up waits for the processor even on a free
+// one, so a thread that only napped would find its processor shared and sit out.
 const int SpinsBetweenChecks = 64;
 const int SpinsBeforeNapping = 2000;
 const std::chrono::microseconds IdleNap(50);
+// With more threads than processors no more of them work at once than there are
+// processors: the others wait in longer naps, whose wake-ups would otherwise take
+// the processors from the threads at work.
+const std::chrono::microseconds CrowdedNap(500);
 // How often the share of the processor is looked at, and how long a thread that
 // found it shared sits out before it looks again: a short spell at first, as a
 // moment's interruption looks the same, doubling while the sharing lasts.
@@ -61,9 +68,19 @@ void stop_sitting_out(Thread& self) {
   self.sittingOut.store(false, std::memory_order_relaxed);
 }
 
+// Takes the scheduler's readings as the start of the next stretch to judge.
+void start_share_stretch(Thread& self, int64_t now, int64_t run, int64_t wait) {
+  self.lastLook = now;
+  self.lastRun = run;
+  self.lastWait = wait;
+  self.nappedSinceLook = false;
+}
+
 // Compares the run-queue wait with the running time since the last look, which
 // may span work as well as idling. The first look after a sit-out only takes the
-// readings: the naps say nothing about how the processor is shared.
+// readings: the naps say nothing about how the processor is shared; nor does a
+// stretch with naps of the engine's own, which ends a sit-out but leaves the
+// length of the next one as it was.
 void look_at_processor_share(Thread& self, int64_t now) {
   if (!self.shareReadable || (self.lastLook && now - self.lastLook < LookEveryUs))
     return;
@@ -74,31 +91,47 @@ void look_at_processor_share(Thread& self, int64_t now) {
     return;
   }
   if (self.lastLook) {
-    if ((wait - self.lastWait) * 3 > run - self.lastRun) {
+    const ShareVerdict v =
+        judge_processor_share({ run - self.lastRun, wait - self.lastWait, self.nappedSinceLook });
+    if (v == SHARE_SHARED) {
       self.sitOutSpell = std::min(std::max(2 * self.sitOutSpell, FirstSitOutUs), LongestSitOutUs);
       self.sitOutUntil = now + self.sitOutSpell;
       self.sittingOut.store(true, std::memory_order_relaxed);
     } else {
-      self.sitOutSpell = 0;
+      if (v == SHARE_FREE)
+        self.sitOutSpell = 0;
       if (self.sittingOut.load(std::memory_order_relaxed))
         self.sittingOut.store(false, std::memory_order_relaxed);
     }
   }
-  self.lastLook = now;
-  self.lastRun = run;
-  self.lastWait = wait;
+  start_share_stretch(self, now, run, wait);
+}
+
+// A thread that napped since its last look and now has work starts a stretch
+// here, so the work is judged without the naps before it.
+void start_work_stretch(Thread& self) {
+  if (!self.nappedSinceLook || !self.shareReadable)
+    return;
+  int64_t run, wait;
+  if (thread_run_and_wait_ns(run, wait))
+    start_share_stretch(self, monotonic_time_us(), run, wait);
+}
+
+inline void crowded_nap(Thread& self) {
+  self.nappedSinceLook = true;
+  std::this_thread::sleep_for(CrowdedNap);
 }
 
 void idle_pause(IdleSpell& w, Thread& self, bool oversubscribed, bool maySitOut) {
   ++w.spins;
   // With more threads than processors the engine's own threads share them: a nap
   // after a short spin.
-  const bool nap = oversubscribed && w.spins >= SpinsBeforeNapping;
+  const bool napNow = oversubscribed && w.spins >= SpinsBeforeNapping;
   if (!maySitOut) {
     if (self.sittingOut.load(std::memory_order_relaxed))
       stop_sitting_out(self);
-    if (nap)
-      std::this_thread::sleep_for(IdleNap);
+    if (napNow)
+      std::this_thread::sleep_for(CrowdedNap);
     else if (w.spins % SpinsBetweenChecks == 0)
       std::this_thread::yield();
     else
@@ -114,8 +147,8 @@ void idle_pause(IdleSpell& w, Thread& self, bool oversubscribed, bool maySitOut)
     self.lastLook = 0;
   }
   if (w.spins % SpinsBetweenChecks) {
-    if (nap)
-      std::this_thread::sleep_for(IdleNap);
+    if (napNow)
+      crowded_nap(self);
     else
       cpu_pause();
     return;
@@ -163,7 +196,8 @@ const std::chrono::milliseconds WaitPollInterval(1);
 
 ThreadsManager::ThreadsManager()
     : ActiveThreads(1), AllThreadsShouldExit(false), AllThreadsShouldSleep(true),
-      SittingOutAllowed(true), Oversubscribed(false), waitPoll(nullptr) {
+      SittingOutAllowed(true), Oversubscribed(false), UsableProcessors(MAX_THREADS),
+      waitPoll(nullptr) {
   for (int i = 0; i < MAX_THREADS; i++) {
     Thread& t = threads[i];
     t.splitPoint = nullptr;
@@ -174,6 +208,7 @@ ThreadsManager::ThreadsManager()
     t.sitOutUntil = t.sitOutSpell = 0;
     t.lastLook = t.lastRun = t.lastWait = 0;
     t.shareReadable = true;
+    t.nappedSinceLook = false;
     t.sittingOut = false;
     t.state = (i == 0 ? THREAD_SEARCHING : THREAD_AVAILABLE);
     for (int j = 0; j < ACTIVE_SPLIT_POINTS_MAX; j++) {
@@ -333,6 +368,9 @@ bool ThreadsManager::thread_is_available(int slave, int master) const {
       threads[slave].sittingOut.load(std::memory_order_relaxed))
     return false;
 
+  if (!room_for(slave))
+    return false;
+
   int localActiveSplitPoints = threads[slave].activeSplitPoints.load(std::memory_order_relaxed);
   if (localActiveSplitPoints == 0 || active_threads() == 2)
     return true;
@@ -345,8 +383,27 @@ bool ThreadsManager::thread_is_available(int slave, int master) const {
          lies_below(threads[master].splitPoint, own);
 }
 
+bool ThreadsManager::room_for(int threadID) const {
+  if (!Oversubscribed.load(std::memory_order_relaxed) ||
+      threads[threadID].activeSplitPoints.load(std::memory_order_relaxed) > 0)
+    return true;
+  // Searching, about to, or a master waiting (spinning) at its own split point.
+  int running = 0;
+  for (int i = 0; i < active_threads(); i++) {
+    ThreadState s = threads[i].state.load(std::memory_order_relaxed);
+    running += s == THREAD_SEARCHING || s == THREAD_BOOKED || s == THREAD_WORKISWAITING ||
+               threads[i].activeSplitPoints.load(std::memory_order_relaxed) > 0;
+  }
+  return running < UsableProcessors.load(std::memory_order_relaxed);
+}
+
+void ThreadsManager::set_usable_processors(int n) {
+  UsableProcessors = n;
+  Oversubscribed = active_threads() > n;
+}
+
 void ThreadsManager::wake_sleeping_threads() {
-  Oversubscribed = active_threads() > usable_processors();
+  set_usable_processors(usable_processors());
   AllThreadsShouldSleep = false;
   if (active_threads() > 1) {
     std::lock_guard<std::mutex> lk(WaitLock);
@@ -388,6 +445,7 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
     // the copied stack records are complete when the work is seen.
     if (self.state.load(std::memory_order_acquire) == THREAD_WORKISWAITING) {
       self.state = THREAD_SEARCHING;
+      start_work_stretch(self);
       SplitPoint* sp = self.splitPoint;
       sp->work(sp, threadID, self.work_stack());
       // A thread leaves only when the moves ran out or a cut-off was found.
@@ -416,7 +474,7 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
     if (!self.sittingOut.load(std::memory_order_relaxed) && join_running_split_point(threadID))
       continue;
 
-    idle_pause(spell, self, Oversubscribed.load(std::memory_order_relaxed),
+    idle_pause(spell, self, Oversubscribed.load(std::memory_order_relaxed) && !waitSp,
                SittingOutAllowed.load(std::memory_order_relaxed));
   }
 }
@@ -447,12 +505,12 @@ bool ThreadsManager::join_running_split_point(int threadID) {
              sp.cpus.load(std::memory_order_relaxed) < maxCpus && (!own || lies_below(&sp, own));
     }
   }
-  if (!open)
+  if (!open || !room_for(threadID))
     return false;
 
   std::lock_guard<std::mutex> mpLock(MPLock);
 
-  if (self.state.load(std::memory_order_relaxed) != THREAD_AVAILABLE)
+  if (self.state.load(std::memory_order_relaxed) != THREAD_AVAILABLE || !room_for(threadID))
     return false;
 
   // Under the lock the split points of every thread are as their masters left

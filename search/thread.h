@@ -99,13 +99,14 @@ struct alignas(64) Thread {
   // Touched by the thread alone: until when (monotonic microseconds) it sits out,
   // having found its processor shared with other work, and how long it sat out
   // last; when it last looked at its share of the processor (0: not since its
-  // last sit-out), the running and waiting times it read then, and whether the
-  // system tells them at all.
+  // last sit-out), the running and waiting times it read then, whether it napped
+  // since, and whether the system tells them at all.
   int64_t sitOutUntil;
   int64_t sitOutSpell;
   int64_t lastLook;
   int64_t lastRun;
   int64_t lastWait;
+  bool nappedSinceLook;
   bool shareReadable;
   // Its stores into the table since the search began.
   TTStoreCount tableStores;
@@ -163,6 +164,11 @@ public:
   // machine: for tests that drive split points by hand and need the helpers.
   void allow_sitting_out(bool allowed) { SittingOutAllowed.store(allowed, std::memory_order_relaxed); }
 
+  // The processors this process may use, read at the start of every search: with
+  // more active threads than that, no more threads work at once than there are
+  // processors, the others waiting idle (napping) until one stops.
+  void set_usable_processors(int n);
+
   bool available_thread_exists(int master) const;
   bool thread_is_available(int slave, int master) const;
   bool thread_should_stop(int threadID) const {
@@ -206,6 +212,9 @@ public:
 private:
   // Whether the split point lies at or below the given one (through the parents).
   static bool lies_below(const SplitPoint* sp, const SplitPoint* ancestor);
+  // With more threads than processors: whether the thread may start working (a
+  // master waiting at its own split point, which spins, always may).
+  bool room_for(int threadID) const;
   // One counter of every thread record, summed.
   uint64_t sum_of(std::atomic<uint64_t> Thread::*counter) const;
 
@@ -217,8 +226,9 @@ private:
   // out (see allow_sitting_out).
   std::atomic<bool> SittingOutAllowed;
   // More threads than processors this process may use: idle threads nap then
-  // after a short spin (the processors are shared among the engine's own threads).
+  // after a short spin, and no more threads work at once than there are processors.
   std::atomic<bool> Oversubscribed;
+  std::atomic<int> UsableProcessors;
   Thread threads[MAX_THREADS];
   SplitPoint SplitPointStack[MAX_THREADS][ACTIVE_SPLIT_POINTS_MAX];
   std::mutex MPLock;

@@ -197,6 +197,7 @@ struct Availability {
   // point of this level (-1: none), so it works for the slave indirectly.
   int masterWorksBelowLevel = -1;
   bool slaveSitsOut = false;  // idle, but its processor is shared with other work
+  int usableProcessors = MAX_THREADS;
 };
 
 TEST_F(Threads, WhoMayBeBooked) {
@@ -222,12 +223,19 @@ TEST_F(Threads, WhoMayBeBooked) {
     // A thread sitting out is booked by no one, not even with two threads.
     { 4, 1, 0, THREAD_AVAILABLE, 0, false, false, -1, true },
     { 2, 1, 0, THREAD_AVAILABLE, 1, false, false, -1, true },
+    // More threads than processors: none starts while as many work as there are
+    // processors (here the three others), but a master waiting at its own split
+    // point spins anyway and may help.
+    { 4, 1, 0, THREAD_AVAILABLE, 0, false, false, -1, false, 3 },
+    { 4, 1, 0, THREAD_AVAILABLE, 0, false, true, -1, false, 4 },
+    { 4, 1, 0, THREAD_AVAILABLE, 1, true, true, -1, false, 3 },
   };
   for (const Availability& c : cases) {
     SCOPED_TRACE(::testing::Message() << "slave " << c.slave << " master " << c.master
                                       << " state " << c.slaveState << " owns " << c.slaveSplitPoints);
     std::unique_ptr<ThreadsManager> tm(new ThreadsManager);
     tm->set_active_threads(c.activeThreads);
+    tm->set_usable_processors(c.usableProcessors);
     for (int i = 0; i < MAX_THREADS; i++)
       tm->thread(i).state = THREAD_SEARCHING;  // busy, but for the one of the case
     tm->thread(c.slave).state = c.slaveState;
@@ -307,6 +315,7 @@ TEST_F(Threads, IdleThreadsJoinRunningSplitPoints) {
     std::unique_ptr<ThreadsManager> tm(new ThreadsManager);
     tm->set_active_threads(8);
     tm->wake_sleeping_threads();  // a search is running (no helper threads exist here)
+    tm->set_usable_processors(MAX_THREADS);  // as many processors as threads, on any machine
     for (int i = 0; i < MAX_THREADS; i++)
       tm->thread(i).state = THREAD_SEARCHING;
     SplitPoint* a = &tm->split_point(0, 0);
@@ -806,6 +815,7 @@ TEST_F(Threads, SplitPointTakesNoMoreThreadsThanItsCap) {
     std::unique_ptr<ThreadsManager> tm(new ThreadsManager);
     tm->set_active_threads(MAX_THREADS);
     tm->wake_sleeping_threads();  // a search runs (no helper threads exist here)
+    tm->set_usable_processors(MAX_THREADS);  // as many processors as threads, on any machine
     for (int i = 0; i < MAX_THREADS; i++)
       tm->thread(i).state = (i >= 1 && i <= c.freeAtSplit ? THREAD_AVAILABLE : THREAD_SEARCHING);
     SplitPoint& sp = tm->split_point(0, 0);
