@@ -121,6 +121,10 @@ void sp_search_moves(SplitPoint* sp, int threadID, SearchStack ss[]) {
     }
   }
 
+  // The moves ran out or a cut-off was found: no thread may join from now on. Only
+  // while this thread still counts in cpus, since once the count is 0 the master may
+  // reuse the slot for a new split point.
+  sp->joinable.store(false, std::memory_order_relaxed);
   sp->slaves[threadID] = 0;
   sp->cpus--;
   sp->lock.unlock();
@@ -216,6 +220,8 @@ void sp_search_root(SplitPoint* sp, int threadID, SearchStack ss[]) {
     }
   }
 
+  // Closed to joins while this thread still counts in cpus (see sp_search_moves).
+  sp->joinable.store(false, std::memory_order_relaxed);
   sp->slaves[threadID] = 0;
   sp->cpus--;
   sp->lock.unlock();

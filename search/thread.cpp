@@ -448,8 +448,6 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
       start_work_stretch(self);
       SplitPoint* sp = self.splitPoint;
       sp->work(sp, threadID, self.work_stack());
-      // A thread leaves only when the moves ran out or a cut-off was found.
-      sp->joinable.store(false, std::memory_order_relaxed);
       self.state = THREAD_AVAILABLE;
       spell = IdleSpell();
     }

@@ -638,6 +638,24 @@ TEST_F(Threads, StoppedThreadsValueIsNotTaken) {
     }
 }
 
+// A thread that leaves a split point (its moves ran out, or a cut-off) closes it to
+// late joins while it still counts among its threads: once the count is 0 the
+// master may make a new split point in the same slot, which a later store of the
+// flag would close by mistake.
+TEST_F(Threads, SplitPointIsClosedToJoinsBeforeItsLastThreadLeaves) {
+  ASSERT_TRUE(helpers_asleep());
+  search_alone();
+  for (bool pvNode : { true, false })
+    for (Value beta : { Value(1000), value_mate_in(1) }) {
+      SCOPED_TRACE(::testing::Message() << (pvNode ? "PV" : "non-PV") << " split point, beta " << int(beta));
+      LoneSplit s(MateInOne, pvNode, Depth(3 * OnePly), Value(0), beta, Value(0), 1);
+      s.sp().joinable = true;
+      s.run();
+      EXPECT_EQ(s.sp().cpus, 0);
+      EXPECT_FALSE(s.sp().joinable);
+    }
+}
+
 // At a PV split point a null-window value inside (alpha, beta) is searched again
 // with the window, from the alpha of that moment: when another thread has raised
 // alpha to beta meanwhile (here in the middle of the null-window search) no window
