@@ -2,6 +2,7 @@
 #include "frontend/uci.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <iostream>
 #include <sstream>
@@ -25,11 +26,20 @@ namespace {
 // Constructed empty; the loop sets it to the start position before the first command.
 Position RootPosition;
 
-// A token quoted in a message: shortened, so one bad token cannot flood the GUI.
-std::string quoted(const std::string& token) {
+// Input shown back in a message: at most MaxShown bytes, each byte that is not
+// printable text shown as '?', so one bad line can neither flood the interface
+// nor put control characters on its screen.
+std::string printable(const std::string& text) {
   const size_t MaxShown = 64;
-  return "'" + (token.size() > MaxShown ? token.substr(0, MaxShown) + "..." : token) + "'";
+  std::string s = text.substr(0, MaxShown);
+  for (char& c : s)
+    if (c < 0x20 || c > 0x7e)
+      c = '?';
+  return text.size() > MaxShown ? s + "..." : s;
 }
+
+// A token quoted in a message.
+std::string quoted(const std::string& token) { return "'" + printable(token) + "'"; }
 
 // "position [startpos | fen <fen>] [moves <m1> ...]"
 void set_position(std::istringstream& uip) {
@@ -96,12 +106,22 @@ void set_option(std::istringstream& uip) {
     change_option(name);
 }
 
-// Reads one number; a token that is not a number (or does not fit) leaves n alone.
+// Reads one number as the option values are read: a number past the range of an
+// int saturates (the rest of the line is still read), text after the digits is
+// ignored. False, leaving n alone, when the token does not start with a number.
 bool read_number(std::istream& is, int& n) {
-  int v;
-  if (!(is >> v))
+  std::string token;
+  if (!(is >> token))
     return false;
-  n = v;
+  size_t i = token[0] == '+' || token[0] == '-' ? 1 : 0;
+  if (i >= token.size() || token[i] < '0' || token[i] > '9')
+    return false;
+  const bool negative = token[0] == '-';
+  int64_t v = 0;
+  for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; i++)
+    v = std::min<int64_t>(v * 10 + (token[i] - '0'), int64_t(INT_MAX) + 1);
+  v = negative ? -v : v;
+  n = int(std::max<int64_t>(std::min<int64_t>(v, INT_MAX), INT_MIN));
   return true;
 }
 
@@ -199,7 +219,7 @@ bool execute_uci_command(const std::string& line) {
     // Protocol commands with nothing to do outside a search (no debug output,
     // no registration): a GUI that sends them gets no complaint.
   } else
-    std::cout << "Unknown command: " << line << std::endl;
+    std::cout << "Unknown command: " << printable(token) << std::endl;
 
   return true;
 }

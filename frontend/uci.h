@@ -9,8 +9,8 @@ class Position;
 struct SearchLimits;
 
 // Reads the tokens after "go" into the limits (the options are left alone). A
-// number that does not parse (or does not fit) ends the reading; searchmoves keeps
-// only the moves legal in pos.
+// number past the range of an int saturates and the reading goes on; one that
+// does not parse ends the reading. searchmoves keeps only the moves legal in pos.
 void parse_go_limits(std::istream& tokens, const Position& pos, SearchLimits& limits);
 
 // Sets the root position to the start position, then reads and handles commands

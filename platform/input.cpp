@@ -8,6 +8,7 @@
 #include <deque>
 #include <iostream>
 
+#include <poll.h>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -23,8 +24,10 @@ bool Discarding = false;     // dropping the tail of an overlong line
 // A line this long is cut: the engine keeps its memory bounded whatever arrives.
 const size_t MaxLineLength = size_t(8) << 20;
 
-// One read() into Pending. Returns false at end of input or on an error.
-bool read_some() {
+// One read() into Pending. Returns false at end of input or on an error, and
+// without ending the input when a non-blocking standard input has nothing yet
+// and the caller must not wait (wait false).
+bool read_some(bool wait = true) {
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
@@ -34,6 +37,15 @@ bool read_some() {
     }
     if (n < 0 && errno == EINTR)
       continue;
+    // A non-blocking descriptor (the caller's choice: it is shared with whoever
+    // started us, so its flags stay as they are) says "nothing yet", not "the end".
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait)
+        return false;
+      struct pollfd p = { STDIN_FILENO, POLLIN, 0 };
+      if (::poll(&p, 1, -1) >= 0 || errno == EINTR)
+        continue;
+    }
     InputEnded = true;
     return false;
   }
@@ -198,7 +210,8 @@ int Bioskey() {
   while (!line_waiting()) {
     if (!stdin_readable())
       return 0;
-    read_some();
+    if (!read_some(false) && !InputEnded)
+      return 0;  // readable, yet nothing to read after all
   }
   return 1;
 }

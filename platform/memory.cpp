@@ -101,7 +101,14 @@ void unmap_pages(void* mem, size_t bytes) {
 
 bool populate_pages(void* mem, size_t bytes, int threads) {
   size_t pages = (bytes + HugePageSize - 1) / HugePageSize;
-  size_t n = bytes < ParallelPopulateBytes ? 1 : std::min<size_t>(size_t(std::max(threads, 1)), pages);
+  // A 32-bit address space has no room to spare: the helpers' stacks, mapped
+  // while a table is, would stay (threads' stacks are kept for reuse) in the hole
+  // a table leaves and split it, so that the next table of the same size no
+  // longer fits. One thread does all of it there.
+  const bool wideAddressSpace = sizeof(void*) >= 8;
+  size_t n = bytes < ParallelPopulateBytes || !wideAddressSpace
+                 ? 1
+                 : std::min<size_t>(size_t(std::max(threads, 1)), pages);
   size_t per = n ? (pages + n - 1) / n * HugePageSize : 0;
 
   // Each thread takes a run of whole large pages.

@@ -2,6 +2,7 @@
 // the debugging commands.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -219,7 +220,13 @@ TEST_F(CommandLoop, GoLimits) {
     { "wtime -100 btime +200", -100, 200, 0, 0, 0, 0, 0, 0, false, false },
     // A number that does not parse ends the line: later limits are not read.
     { "depth abc infinite", 0, 0, 0, 0, 0, 0, 0, 0, false, false },
-    { "wtime 99999999999999999999 depth 4", 0, 0, 0, 0, 0, 0, 0, 0, false, false },
+    // One past the range of an int saturates, and the line is read on.
+    { "wtime 99999999999999999999 depth 4", INT_MAX, 0, 0, 0, 0, 4, 0, 0, false, false },
+    { "wtime 99999999999 btime 60000", INT_MAX, 60000, 0, 0, 0, 0, 0, 0, false, false },
+    { "movetime 2147483648 infinite", 0, 0, 0, 0, 0, 0, 0, INT_MAX, true, false },
+    { "btime -99999999999 winc 5", 0, INT_MIN, 5, 0, 0, 0, 0, 0, false, false },
+    { "nodes 9223372036854775808000 movestogo 3", 0, 0, 0, 0, 3, 0, INT_MAX, 0, false, false },
+    { "wtime 1000ms btime 2000", 1000, 2000, 0, 0, 0, 0, 0, 0, false, false },
     { "depth 4 nodes", 0, 0, 0, 0, 0, 4, 0, 0, false, false },
     { "movetime 2147483647", 0, 0, 0, 0, 0, 0, 0, 2147483647, false, false },
   };
@@ -279,15 +286,21 @@ TEST_F(CommandLoop, UciAndIsready) {
 }
 
 TEST_F(CommandLoop, UnknownCommandsEmptyLinesAndQuit) {
-  const char* unknown[] = { "Quit", "UCI", "  foo  bar ", "isready2", "go2", "stop2",
-                            "Debug on", "\x01\x02\xff" };
-  for (const char* line : unknown) {
+  // Only the first word comes back, at most 64 bytes of it, anything but printable
+  // text as '?'.
+  const struct { std::string line, shown; } unknown[] = {
+    { "Quit", "Quit" }, { "UCI", "UCI" }, { "  foo  bar ", "foo" }, { "isready2", "isready2" },
+    { "go2", "go2" }, { "stop2", "stop2" }, { "Debug on", "Debug" },
+    { "\x01\x02\xff", "???" }, { std::string("a\0b c", 5), "a?b" },
+    { "caf\xc3\xa9 au lait", "caf??" }, { "\x1b[2Jx", "?[2Jx" },
+    { std::string(64, 'z'), std::string(64, 'z') },
+    { std::string(65, 'z') + " more", std::string(64, 'z') + "..." },
+  };
+  for (const auto& c : unknown) {
     bool more = false;
-    EXPECT_EQ(run(line, &more), "Unknown command: " + std::string(line) + "\n") << line;
-    EXPECT_TRUE(more) << line;
+    EXPECT_EQ(run(c.line, &more), "Unknown command: " + c.shown + "\n") << c.line;
+    EXPECT_TRUE(more) << c.line;
   }
-  const std::string nul("\0", 1);
-  EXPECT_EQ(run(nul), "Unknown command: " + nul + "\n");
 
   // Protocol commands with nothing to do outside a search are accepted silently.
   for (const char* line : { "", "   ", "\t\t", " \t \r", "stop", "ponderhit", "debug on",

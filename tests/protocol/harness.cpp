@@ -93,7 +93,8 @@ LinePredicate contains(const std::string& text) {
   return [text](const std::string& line) { return line.find(text) != std::string::npos; };
 }
 
-Engine::Engine(const std::vector<std::string>& args, const std::string& binary) {
+Engine::Engine(const std::vector<std::string>& args, const std::string& binary,
+               bool nonBlockingInput) {
   ignore_sigpipe();
 
   int in[2], out[2], err[2];
@@ -121,6 +122,8 @@ Engine::Engine(const std::vector<std::string>& args, const std::string& binary) 
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(in[0], STDIN_FILENO);
+    if (nonBlockingInput)
+      ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
     struct sigaction sa;

@@ -33,9 +33,11 @@ LinePredicate contains(const std::string& text);
 
 class Engine {
 public:
-  // Starts binary with the given arguments (not including argv[0]).
+  // Starts binary with the given arguments (not including argv[0]); with
+  // nonBlockingInput its standard input is a non-blocking pipe, as some scripts
+  // and managers hand over.
   explicit Engine(const std::vector<std::string>& args = {},
-                  const std::string& binary = engine_binary());
+                  const std::string& binary = engine_binary(), bool nonBlockingInput = false);
   ~Engine();  // kills the engine if it still runs
 
   Engine(const Engine&) = delete;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ TEST(UciProtocol, RepliesOfTheSimpleCommands) {
     { "debug on\ndebug off\ndebug\n", {} },
     { "register later\nregister name Somebody code 1234\n", {} },
     { "stop now\nStop\n", { "Unknown command: Stop" } },
-    { "  hello   world \n", { "Unknown command:   hello   world " } },
+    { "  hello   world \n", { "Unknown command: hello" } },
     { "\n\n \t \n", {} },
     { "isready\n", { "readyok" } },
     { "ucinewgame\n", {} },
@@ -258,12 +259,38 @@ TEST(UciProtocol, SurvivesBadInput) {
   }
 }
 
-TEST(UciProtocol, LongLineIsEchoedWhole) {
-  const std::string line(1 << 20, 'z');
-  RunResult r = harness::run({}, line + "\nquit\n");
-  EXPECT_EQ(r.status, 0);
+// Junk comes back as one short line of printable text: a line of 20 MB (cut by
+// the input at 8 MB, its tail dropped) and 64 KB of random bytes, NULs and control
+// characters among them.
+TEST(UciProtocol, JunkIsEchoedShortAndPrintable) {
+  std::string random;
+  uint32_t x = 12345;
+  for (int i = 0; i < (1 << 16); i++) {
+    x = x * 1103515245 + 12345;
+    random += char(x >> 23);
+  }
+  const struct { std::string input; size_t maxLines; } cases[] = {
+    { std::string(20 << 20, 'z') + "\n", 1 },
+    { random + "\n", size_t(std::count(random.begin(), random.end(), '\n')) + 1 },
+  };
+  for (const auto& c : cases) {
+    RunResult r = harness::run({}, c.input + "isready\nquit\n", 60000);
+    EXPECT_EQ(r.status, 0);
+    ASSERT_GE(r.output.size(), 2u);
+    EXPECT_EQ(r.output.back(), "readyok");
+    for (size_t i = 1; i + 1 < r.output.size(); i++) {
+      const std::string& l = r.output[i];
+      EXPECT_EQ(l.rfind("Unknown command: ", 0), 0u) << l;
+      EXPECT_LE(l.size(), std::string("Unknown command: ").size() + 64 + 3);
+      for (char ch : l)
+        ASSERT_TRUE(ch >= 0x20 && ch <= 0x7e) << int(ch) << " in " << l;
+    }
+    EXPECT_LE(r.output.size() - 2, c.maxLines);  // at most a line per line
+  }
+  // The long line's first word, shortened.
+  RunResult r = harness::run({}, std::string(20 << 20, 'z') + "\nquit\n", 60000);
   ASSERT_EQ(r.output.size(), 2u);
-  EXPECT_EQ(r.output[1], "Unknown command: " + line);
+  EXPECT_EQ(r.output[1], "Unknown command: " + std::string(64, 'z') + "...");
 }
 
 } // namespace
