@@ -299,7 +299,7 @@ TERM_INLINE void evaluate_pieces(const Position& pos, EvalInfo& ei, Bitboard no_
       Square rs = relative_square(Us, s);
       if (rs == SQ_A7 || rs == SQ_H7)
         evaluate_trapped_bishop_a7h7<Us>(pos, s, ei);
-      if (Chess960 && (rs == SQ_A1 || rs == SQ_H1))
+      if (pos.is_chess960() && (rs == SQ_A1 || rs == SQ_H1))
         evaluate_trapped_bishop_a1h1<Us>(pos, s, ei);
     }
 

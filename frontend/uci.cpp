@@ -209,8 +209,12 @@ bool execute_uci_command(const std::string& line) {
   else if (token == "flip") {
     Position pos(RootPosition);
     RootPosition.flipped_copy(pos);
-  } else if (token == "eval")
-    std::cout << eval_report(RootPosition) << std::flush;
+  } else if (token == "eval") {
+    // In the variant the last search played, as the evaluation saw it there.
+    Position pos(RootPosition);
+    pos.set_chess960(Chess960);
+    std::cout << eval_report(pos) << std::flush;
+  }
   else if (token == "key")
     print_keys();
   else if (token == "perft")

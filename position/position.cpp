@@ -118,6 +118,7 @@ void Position::detach() {
 
 void Position::clear() {
   st = &startState;
+  chess960 = false;
   std::memset(static_cast<void*>(&startState), 0, sizeof(StateInfo));
   startState.epSquare = SQ_NONE;
   startState.capture = NO_PIECE_TYPE;
@@ -553,6 +554,7 @@ void Position::flipped_copy(const Position& original) {
   const Position& pos = source;
 
   clear();
+  chess960 = pos.chess960;
   for (Square s = SQ_A1; s <= SQ_H8; s++)
     if (!pos.square_is_empty(s)) {
       Piece p = pos.piece_on(s);

@@ -74,6 +74,10 @@ public:
   // Makes the position independent of the records of the moves played into it.
   void detach();
   void reset_game_ply() { gamePly = 0; }
+  // Whether the game is Chess960 (FEN cannot tell; whoever plays the game says so,
+  // the search from its options). Copies and flipped copies keep it.
+  bool is_chess960() const { return chess960; }
+  void set_chess960(bool on) { chess960 = on; }
 
   // Cheap consistency check; failedStep (if given) gets the failing step or 0.
   bool is_ok(int* failedStep = nullptr) const;
@@ -250,6 +254,7 @@ private:
   // Game state
   Color sideToMove;
   int gamePly;
+  bool chess960;
   // history[i] = key at game ply i. Keys of plies at or beyond MaxGameLength are not
   // recorded (gamePly keeps counting); readers must skip indices >= MaxGameLength.
   Key history[MaxGameLength];

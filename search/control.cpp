@@ -10,8 +10,6 @@
 #include "search/report.h"
 #include "search/thread.h"
 
-SharedSearchState Shared;
-
 void SearchControl::start(int now, const SearchLimits& limits, Color us) {
   Time.start(now, limits, us);
   Quit = false;

@@ -9,6 +9,7 @@
 
 #include "core/types.h"
 #include "platform/input.h"
+#include "search/report.h"
 #include "search/time.h"
 
 struct SearchLimits;
@@ -22,20 +23,19 @@ struct alignas(64) SharedSearchState {
   // The current iteration: 1 while the root moves get their first scores, then
   // 2, 3, ...; the split test reads it.
   std::atomic<int> Iteration{1};
-  // From the "Minimum Split Depth" and "Maximum Number of Threads per Split Point"
-  // options, set before the other threads are woken. The thread cap is atomic: an
-  // idle thread still looking for a split point to join as a search ends may read
-  // it while the next search sets it.
-  Depth MinimumSplitDepth = Depth(4 * int(OnePly));
-  std::atomic<int> MaxThreadsPerSplitPoint{8};
 };
 
-extern SharedSearchState Shared;
-
-// Used by the main thread (thread 0) alone: it polls the input, acts on the
-// commands of the interface and asks the time plan when the search ends.
+// Used by the main thread (thread 0) alone, but for the flags it raises for all:
+// it polls the input, acts on the commands of the interface and asks the time plan
+// when the search ends.
 class SearchControl {
 public:
+  // What every thread of the search reads.
+  SharedSearchState Shared;
+
+  // The search log, open while "Use Search Log" asks for it.
+  SearchLog Log;
+
   // The limits, the clock and the time rules of this search.
   TimePlan Time;
 

@@ -44,9 +44,12 @@ STEP_INLINE Value enter_node(const Position& pos, SearchStack ss[], int ply, int
 
   TM.incrementNodeCounter(threadID);
 
-  if (threadID == 0 && ++Control.NodesSincePoll >= Control.NodesBetweenPolls) {
-    Control.poll();
-    Control.NodesSincePoll = 0;
+  if (threadID == 0) {
+    SearchControl& control = context_of(0).Control;
+    if (++control.NodesSincePoll >= control.NodesBetweenPolls) {
+      control.poll();
+      control.NodesSincePoll = 0;
+    }
   }
 
   ss[ply].init(ply);
@@ -98,6 +101,7 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
   const Value entryValue = enter_node(pos, ss, ply, threadID);
   if (entryValue != VALUE_NONE)
     return entryValue;
+  SearchContext& context = context_of(threadID);
 
   // A mate found nearer the root already bounds this node.
   const Value oldAlpha = alpha;
@@ -140,7 +144,8 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
          !TM.thread_should_stop(threadID)) {
     assert(move_is_ok(move));
 
-    MoveFacts f = examine_move(pos, move, ci, true, isCheck && mp.number_of_evasions() == 1, mateThreat);
+    MoveFacts f = examine_move(context.Rules, pos, move, ci, true,
+                               isCheck && mp.number_of_evasions() == 1, mateThreat);
     f.ext = singular_extension(pos, ss, tte, move, f.ext, depth, SingularExtensionDepthAtPVNodes, ply,
                                threadID);
     const Depth newDepth = Depth(depth - OnePly + f.ext);
@@ -153,7 +158,7 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
                                         newDepth, r, threadID);
     note_move_value(ss, ply, move, value, bestValue, alpha);
 
-    if (ok_to_split(bestValue, beta, depth, threadID) &&
+    if (ok_to_split(context.Control.Shared, bestValue, beta, depth, threadID) &&
         split_node(pos, ss, ply, &alpha, beta, &bestValue, depth, mateThreat, &moveCount, &mp,
                    threadID, true))
       break;
@@ -185,6 +190,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
   const Value entryValue = enter_node(pos, ss, ply, threadID);
   if (entryValue != VALUE_NONE)
     return entryValue;
+  SearchContext& context = context_of(threadID);
 
   // A mate found nearer the root already bounds this node.
   if (value_mated_in(ply) >= beta)
@@ -204,7 +210,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
   const TTEntry* tte = TT.retrieve(posKey);
   Move ttMove = (tte ? tte->move() : MOVE_NONE);
 
-  if (tte && ok_to_use_TT(tte, depth, beta, ply, allowNullmove)) {
+  if (tte && ok_to_use_TT(tte, depth, beta, ply, allowNullmove, context.Rules)) {
     ss[ply].currentMove = ttMove;  // Can be MOVE_NONE
     return value_from_tt(tte->value(), ply);
   }
@@ -310,7 +316,8 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
     if (move == excludedMove)
       continue;
 
-    MoveFacts f = examine_move(pos, move, ci, false, isCheck && mp.number_of_evasions() == 1, mateThreat);
+    MoveFacts f = examine_move(context.Rules, pos, move, ci, false,
+                               isCheck && mp.number_of_evasions() == 1, mateThreat);
     if (!excludedMove)
       f.ext = singular_extension(pos, ss, tte, move, f.ext, depth, SingularExtensionDepthAtNonPVNodes,
                                  ply, threadID);
@@ -332,7 +339,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
                                             newDepth, r, threadID);
     note_move_value(ss, ply, move, value, bestValue, alpha);
 
-    if (ok_to_split(bestValue, beta, depth, threadID) &&
+    if (ok_to_split(context.Control.Shared, bestValue, beta, depth, threadID) &&
         split_node(pos, ss, ply, nullptr, beta, &bestValue, depth, mateThreat, &moveCount, &mp,
                    threadID, false, excludedMove))
       break;
@@ -380,6 +387,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   const Value entryValue = enter_node(pos, ss, ply, threadID);
   if (entryValue != VALUE_NONE)
     return entryValue;
+  SearchContext& context = context_of(threadID);
 
   // Evaluated before the table is read: the table's line, asked for when the move
   // was made, arrives while the evaluation runs instead of stalling the node.
@@ -390,7 +398,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   tte = TT.retrieve(pos.get_key());
   ttMove = (tte ? tte->move() : MOVE_NONE);
 
-  if (!pvNode && tte && ok_to_use_TT(tte, depth, beta, ply, true)) {
+  if (!pvNode && tte && ok_to_use_TT(tte, depth, beta, ply, true, context.Rules)) {
     assert(tte->type() != VALUE_TYPE_EVAL);
 
     ss[ply].currentMove = ttMove;  // Can be MOVE_NONE
@@ -436,7 +444,8 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 
   // Loop through the moves until no moves remain or a beta cutoff occurs; an
   // aborted search ends the loop at once.
-  while (alpha < beta && (move = mp.get_next_move()) != MOVE_NONE && !Shared.AbortSearch &&
+  while (alpha < beta && (move = mp.get_next_move()) != MOVE_NONE &&
+         !context.Control.Shared.AbortSearch &&
          !TM.thread_should_stop(threadID)) {
     assert(move_is_ok(move));
 

@@ -10,15 +10,13 @@
 #include "core/types.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
+#include "search/context.h"
 #include "search/control.h"
 #include "search/history.h"
 #include "search/rules.h"
 #include "search/searchstack.h"
 #include "search/thread.h"
 #include "search/tt.h"
-
-// The main thread's control of the current search: limits, clock, poll, time rules.
-extern SearchControl Control;
 
 // A node on the principal variation: an open window, no pruning.
 Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply,
@@ -42,7 +40,7 @@ enum NodeKind { ROOT, PV_NODE, NON_PV_NODE };
 // Whether the search was stopped (the whole search or this thread's split point):
 // the values of a stopped node are partial.
 STEP_INLINE bool search_stopped(int threadID) {
-  return Shared.AbortSearch || TM.thread_should_stop(threadID);
+  return context_of(threadID).Control.Shared.AbortSearch || TM.thread_should_stop(threadID);
 }
 
 // What a node learns of a move before making it: whether it checks, captures or
@@ -53,13 +51,14 @@ struct MoveFacts {
   Depth ext;
 };
 
-STEP_INLINE MoveFacts examine_move(const Position& pos, Move move, const CheckInfo& ci, bool pvNode,
-                                   bool singleEvasion, bool mateThreat) {
+STEP_INLINE MoveFacts examine_move(const SearchRules& rules, const Position& pos, Move move,
+                                   const CheckInfo& ci, bool pvNode, bool singleEvasion,
+                                   bool mateThreat) {
   MoveFacts f;
   f.givesCheck = pos.move_is_check(move, ci);
   f.captureOrPromotion = pos.move_is_capture_or_promotion(move);
   f.ext = extension(pos, move, pvNode, f.captureOrPromotion, f.givesCheck, singleEvasion, mateThreat,
-                    &f.dangerous);
+                    &f.dangerous, rules);
   return f;
 }
 

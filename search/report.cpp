@@ -15,12 +15,6 @@
 
 namespace {
 
-// The log of the current search; a log that could not be opened or written skips
-// the notation work: its stream stays failed and the writes are dropped, so the
-// search never notices.
-bool LogActive = false;
-std::ofstream LogFile;
-
 // The printed variation ends at the first position the rules make a draw (a
 // threefold repetition, the game before the root counted, or the fifty-move
 // rule): an interface replaying it would find moves after the game is over. The
@@ -39,8 +33,8 @@ int printable_pv_length(const Position& root, const Move pv[]) {
 }
 
 // The log shows the variation as far as the protocol line printed it.
-void log_pretty_pv(const Position& pos, int time, int depth, int64_t nodes, Value value,
-                   ValueType type, const Move pv[]) {
+void log_pretty_pv(std::ofstream& LogFile, const Position& pos, int time, int depth, int64_t nodes,
+                   Value value, ValueType type, const Move pv[]) {
   if (!LogFile)
     return;
   Move shown[PLY_MAX_PLUS_2];
@@ -51,7 +45,7 @@ void log_pretty_pv(const Position& pos, int time, int depth, int64_t nodes, Valu
 }
 
 // The ponder move is written as it stands after the best move.
-void log_best_and_ponder_moves(Position& pos, Move bestMove, Move ponderMove) {
+void log_best_and_ponder_moves(std::ofstream& LogFile, Position& pos, Move bestMove, Move ponderMove) {
   if (!LogFile)
     return;
   LogFile << "\nBest move: " << move_to_san(pos, bestMove);
@@ -93,7 +87,7 @@ void send_current_move(const SearchControl& c, Move move, int moveNumber) {
     OutputLine().str("info currmove ").move(move).str(" currmovenumber ").num(moveNumber).send();
 }
 
-void send_pv_info(const SearchControl& c, const Position& pos, const Move pv[], int iteration,
+void send_pv_info(SearchControl& c, const Position& pos, const Move pv[], int iteration,
                   Value alpha, Value beta, Value value) {
   int t = c.current_search_time();
   int64_t nodes = int64_t(TM.nodes_searched());
@@ -107,10 +101,10 @@ void send_pv_info(const SearchControl& c, const Position& pos, const Move pv[], 
   l.str(" time ").num(t).str(" nodes ").num(nodes).str(" nps ").num(c.nps()).str(" pv ").pv(pv, printable_pv_length(pos, pv));
   l.send();
 
-  if (LogActive) {
+  if (c.Log.active) {
     ValueType type = (value >= beta ? VALUE_TYPE_LOWER
                                     : value <= alpha ? VALUE_TYPE_UPPER : VALUE_TYPE_EXACT);
-    log_pretty_pv(pos, t, iteration, nodes, value, type, pv);
+    log_pretty_pv(c.Log.file, pos, t, iteration, nodes, value, type, pv);
   }
 }
 
@@ -137,31 +131,32 @@ void send_best_move(Move bestMove, Move ponderMove) {
   l.send();
 }
 
-void open_search_log(const std::string& fileName, const Position& pos, bool infinite, bool ponder,
-                     int myTime, int myIncrement, int movesToGo) {
-  LogActive = true;
-  LogFile.open(fileName.c_str(), std::ios::out | std::ios::app);
-  LogFile << "Searching: " << pos.to_fen() << std::endl
+void open_search_log(SearchLog& log, const std::string& fileName, const Position& pos, bool infinite,
+                     bool ponder, int myTime, int myIncrement, int movesToGo) {
+  log.active = true;
+  log.file.open(fileName.c_str(), std::ios::out | std::ios::app);
+  log.file << "Searching: " << pos.to_fen() << std::endl
           << "infinite: " << infinite << " ponder: " << ponder << " time: " << myTime
           << " increment: " << myIncrement << " moves to go: " << movesToGo << std::endl;
 }
 
-void close_search_log() {
-  if (!LogActive)
+void close_search_log(SearchLog& log) {
+  if (!log.active)
     return;
-  LogActive = false;
-  LogFile.close();
+  log.active = false;
+  log.file.close();
 }
 
-void log_search_end(Position& pos, int64_t nodes, int64_t nps, Move bestMove, Move ponderMove) {
-  if (!LogActive)
+void log_search_end(SearchLog& log, Position& pos, int64_t nodes, int64_t nps, Move bestMove,
+                    Move ponderMove) {
+  if (!log.active)
     return;
   if (dbg_show_hit_rate)
-    dbg_print_hit_rate(LogFile);
+    dbg_print_hit_rate(log.file);
   if (dbg_show_mean)
-    dbg_print_mean(LogFile);
+    dbg_print_mean(log.file);
 
-  LogFile << "\nNodes: " << nodes << "\nNodes/second: " << nps;
-  log_best_and_ponder_moves(pos, bestMove, ponderMove);
-  LogFile << std::endl;
+  log.file << "\nNodes: " << nodes << "\nNodes/second: " << nps;
+  log_best_and_ponder_moves(log.file, pos, bestMove, ponderMove);
+  log.file << std::endl;
 }

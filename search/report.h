@@ -5,6 +5,7 @@
 #define VARNIC_SEARCH_REPORT_H
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 
 #include "core/types.h"
@@ -12,6 +13,14 @@
 class Position;
 class RootMoveList;
 class SearchControl;
+
+// The log of one search; a log that could not be opened or written skips the
+// notation work: its stream stays failed and the writes are dropped, so the search
+// never notices.
+struct SearchLog {
+  bool active = false;
+  std::ofstream file;
+};
 
 // "info nodes ... nps ... time ... hashfull ...": where the search stands at time t.
 void send_status_line(int t, int64_t nps);
@@ -28,7 +37,7 @@ void send_current_move(const SearchControl& c, Move move, int moveNumber);
 // The line of a new best root move or a root fail high, with one variation: the
 // score is a lower bound at beta or above, an upper bound at alpha or below. The
 // search log gets the line too.
-void send_pv_info(const SearchControl& c, const Position& pos, const Move pv[], int iteration,
+void send_pv_info(SearchControl& c, const Position& pos, const Move pv[], int iteration,
                   Value alpha, Value beta, Value value);
 
 // The lines of several variations: the best count of the sorted root moves, those up
@@ -41,12 +50,13 @@ void send_best_move(Move bestMove, Move ponderMove);
 
 // The search log, appended to fileName: opened at the start of a search with what
 // it was asked, closed at its end. Without an open log the log calls do nothing.
-void open_search_log(const std::string& fileName, const Position& pos, bool infinite, bool ponder,
-                     int myTime, int myIncrement, int movesToGo);
-void close_search_log();
+void open_search_log(SearchLog& log, const std::string& fileName, const Position& pos, bool infinite,
+                     bool ponder, int myTime, int myIncrement, int movesToGo);
+void close_search_log(SearchLog& log);
 
 // The end of the search in the log: the debugging counters, nodes and speed, the
 // best and the ponder move.
-void log_search_end(Position& pos, int64_t nodes, int64_t nps, Move bestMove, Move ponderMove);
+void log_search_end(SearchLog& log, Position& pos, int64_t nodes, int64_t nps, Move bestMove,
+                    Move ponderMove);
 
 #endif

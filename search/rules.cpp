@@ -8,17 +8,10 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/history.h"
+#include "search/search.h"
 #include "search/searchstack.h"
 #include "search/tt.h"
 
-Depth CheckExtension[2];
-Depth SingleEvasionExtension[2];
-Depth MateThreatExtension[2];
-Depth PawnPushTo7thExtension[2];
-Depth PassedPawnExtension[2];
-Depth PawnEndgameExtension[2];
-
-bool ZugDetection = false;
 
 int8_t PVReductionMatrix[64][64];
 int8_t NonPVReductionMatrix[64][64];
@@ -48,11 +41,23 @@ void init_search() {
     FutilityMoveCountArray[d] = 3 + (1 << (3 * d / 8));
 }
 
-bool ok_to_use_TT(const TTEntry* tte, Depth depth, Value beta, int ply, bool allowNullmove) {
+SearchRules::SearchRules(const SearchOptions& o) : ZugDetection(o.zugzwangDetection) {
+  for (int i = 0; i < 2; i++) {
+    CheckExtension[i] = Depth(o.checkExtension[i]);
+    SingleEvasionExtension[i] = Depth(o.singleEvasionExtension[i]);
+    PawnPushTo7thExtension[i] = Depth(o.pawnPushTo7thExtension[i]);
+    PassedPawnExtension[i] = Depth(o.passedPawnExtension[i]);
+    PawnEndgameExtension[i] = Depth(o.pawnEndgameExtension[i]);
+    MateThreatExtension[i] = Depth(o.mateThreatExtension[i]);
+  }
+}
+
+bool ok_to_use_TT(const TTEntry* tte, Depth depth, Value beta, int ply, bool allowNullmove,
+                  const SearchRules& rules) {
   Value v = value_from_tt(tte->value(), ply);
   ValueType t = tte->type();
 
-  if (!allowNullmove && ZugDetection && (t & VALUE_TYPE_NULL))
+  if (!allowNullmove && rules.ZugDetection && (t & VALUE_TYPE_NULL))
     return false;
 
   return (tte->depth() >= depth || v >= std::max(value_mate_in(PLY_MAX), beta) ||
@@ -85,7 +90,8 @@ bool ok_to_do_nullmove(const Position& pos) {
 }
 
 Depth extension(const Position& pos, Move m, bool pvNode, bool captureOrPromotion,
-                bool moveIsCheck, bool singleEvasion, bool mateThreat, bool* dangerous) {
+                bool moveIsCheck, bool singleEvasion, bool mateThreat, bool* dangerous,
+                const SearchRules& rules) {
   assert(m != MOVE_NONE);
 
   const int i = pvNode ? 1 : 0;
@@ -93,20 +99,20 @@ Depth extension(const Position& pos, Move m, bool pvNode, bool captureOrPromotio
   *dangerous = moveIsCheck || singleEvasion || mateThreat;
 
   if (moveIsCheck)
-    result += CheckExtension[i];
+    result += rules.CheckExtension[i];
   if (singleEvasion)
-    result += SingleEvasionExtension[i];
+    result += rules.SingleEvasionExtension[i];
   if (mateThreat)
-    result += MateThreatExtension[i];
+    result += rules.MateThreatExtension[i];
 
   if (pos.type_of_piece_on(move_from(m)) == PAWN) {
     Color c = pos.side_to_move();
     if (relative_rank(c, move_to(m)) == RANK_7) {
-      result += PawnPushTo7thExtension[i];
+      result += rules.PawnPushTo7thExtension[i];
       *dangerous = true;
     }
     if (pos.pawn_is_passed(c, move_to(m))) {
-      result += PassedPawnExtension[i];
+      result += rules.PassedPawnExtension[i];
       *dangerous = true;
     }
   }
@@ -116,7 +122,7 @@ Depth extension(const Position& pos, Move m, bool pvNode, bool captureOrPromotio
       pos.non_pawn_material(WHITE) + pos.non_pawn_material(BLACK) -
               pos.midgame_value_of_piece_on(move_to(m)) == 0 &&
       !move_is_promotion(m) && !move_is_ep(m)) {
-    result += PawnEndgameExtension[i];
+    result += rules.PawnEndgameExtension[i];
     *dangerous = true;
   }
 

@@ -10,6 +10,7 @@
 class Gains;
 class Position;
 class TTEntry;
+struct SearchOptions;
 struct SearchStack;
 
 // Mate scores: value_mate_in / value_mated_in come with the core value type.
@@ -17,17 +18,21 @@ inline bool value_is_mate(Value v) {
   return v >= value_mate_in(PLY_MAX) || v <= value_mated_in(PLY_MAX);
 }
 
-// Extension amounts in half-plies, [0] at non-PV nodes and [1] at PV nodes; copied
-// from the options at the start of every search.
-extern Depth CheckExtension[2];
-extern Depth SingleEvasionExtension[2];
-extern Depth MateThreatExtension[2];
-extern Depth PawnPushTo7thExtension[2];
-extern Depth PassedPawnExtension[2];
-extern Depth PawnEndgameExtension[2];
+// The settings of the per-move rules in one search, taken from its options.
+struct SearchRules {
+  // Extension amounts in half-plies, [0] at non-PV nodes and [1] at PV nodes.
+  Depth CheckExtension[2] = { Depth(0), Depth(0) };
+  Depth SingleEvasionExtension[2] = { Depth(0), Depth(0) };
+  Depth MateThreatExtension[2] = { Depth(0), Depth(0) };
+  Depth PawnPushTo7thExtension[2] = { Depth(0), Depth(0) };
+  Depth PassedPawnExtension[2] = { Depth(0), Depth(0) };
+  Depth PawnEndgameExtension[2] = { Depth(0), Depth(0) };
+  // "Zugzwang detection": null-move bounds are not trusted by searches without null move.
+  bool ZugDetection = false;
 
-// "Zugzwang detection": null-move bounds are not trusted by searches without null move.
-extern bool ZugDetection;
+  SearchRules() = default;
+  explicit SearchRules(const SearchOptions& o);
+};
 
 // Fills the reduction, futility and move-count tables below; called once at start-up.
 void init_search();
@@ -56,7 +61,8 @@ inline Depth nonpv_reduction(Depth d, int mn) {
 inline Value razor_margin(Depth d) { return Value(0x200 + 0x10 * int(d)); }
 
 // Whether a table entry may end a node searched to depth with the given beta.
-bool ok_to_use_TT(const TTEntry* tte, Depth depth, Value beta, int ply, bool allowNullmove);
+bool ok_to_use_TT(const TTEntry* tte, Depth depth, Value beta, int ply, bool allowNullmove,
+                  const SearchRules& rules);
 
 // The table's bound when it is tighter than the static evaluation in its direction.
 Value refine_eval(const TTEntry* tte, Value defaultEval, int ply);
@@ -71,7 +77,8 @@ bool ok_to_do_nullmove(const Position& pos);
 // Extension of move m (before it is made), at most one ply; dangerous tells the
 // caller not to prune or reduce the move.
 Depth extension(const Position& pos, Move m, bool pvNode, bool captureOrPromotion,
-                bool moveIsCheck, bool singleEvasion, bool mateThreat, bool* dangerous);
+                bool moveIsCheck, bool singleEvasion, bool mateThreat, bool* dangerous,
+                const SearchRules& rules);
 
 // False when quiet move m may answer the recorded threat (so it must not be pruned).
 bool ok_to_prune(const Position& pos, Move m, Move threat);

@@ -9,6 +9,7 @@
 #include "movegen/movegen.h"
 #include "platform/system.h"
 #include "position/position.h"
+#include "search/context.h"
 #include "search/control.h"
 #include "search/history.h"
 #include "search/node.h"
@@ -20,70 +21,52 @@
 #include "search/thread.h"
 #include "search/tt.h"
 
-// The main thread's control of this search: limits, clock, poll, time rules.
-SearchControl Control;
-
 namespace {
 
 // Iterative deepening and time control
 const Depth InitialDepth = OnePly;
 const Value EasyMoveMargin = Value(0x200);
 
-// The root search and its report, kept by the main thread: options read at the
-// start of the search, the aspiration half-width and the search log.
-int MultiPV;
-int AspirationDelta;
-bool UseLogFile;
+// Whether the end of standard input ends a search like "quit" (a setting of the
+// process, not of one search).
+bool QuitOnEndOfInput = true;
 
-RootMoveList Rml;
-
-// The state of the current root pass, shared at the root's split points.
-RootPass Pass;
-
-Value id_loop(const Position& pos, const Move searchMoves[]);
-Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alpha, Value& beta);
+Value id_loop(SearchContext& s, const Position& pos, const Move searchMoves[]);
+Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveList& rml, Value& alpha,
+                  Value& beta);
 void poll_while_waiting();
 void init_ss_array(SearchStack ss[]);
 
 // Whether the pass has stayed at or below its first alpha so far: the clock then
 // allows more time, and a stop planned for the ponderhit is called off.
-void note_aspiration_fail_low(bool failLow) {
-  Control.Time.AspirationFailLow = failLow;
-  if (failLow && Control.Time.StopOnPonderhit)
-    Control.Time.StopOnPonderhit = false;
+void note_aspiration_fail_low(SearchContext& s, bool failLow) {
+  s.Control.Time.AspirationFailLow = failLow;
+  if (failLow && s.Control.Time.StopOnPonderhit)
+    s.Control.Time.StopOnPonderhit = false;
 }
 
 // The steps of think.
 
 // Clears the flags, the budget and the counters, and takes the limits of "go".
-void reset_search_control(const SearchLimits& limits, Color us) {
-  Control.start(monotonic_time_ms(), limits, us);
-  Shared.AbortSearch = false;
+void reset_search_control(SearchContext& s, const SearchLimits& limits, Color us) {
+  s.Control.start(monotonic_time_ms(), limits, us);
+  s.Control.QuitOnEndOfInput = QuitOnEndOfInput;
+  s.Control.Shared.AbortSearch = false;
   // Every search starts from its own state: no window width or iteration of an
   // earlier search carries over.
-  AspirationDelta = 0;
-  Shared.Iteration = 1;
-  Pass.splits = 0;
+  s.AspirationDelta = 0;
+  s.Control.Shared.Iteration = 1;
   TM.resetNodeCounters();
 }
 
 // The options the search takes once, at its start.
-void take_search_options(const SearchOptions& o) {
-  for (int i = 0; i < 2; i++) {
-    CheckExtension[i] = Depth(o.checkExtension[i]);
-    SingleEvasionExtension[i] = Depth(o.singleEvasionExtension[i]);
-    PawnPushTo7thExtension[i] = Depth(o.pawnPushTo7thExtension[i]);
-    PassedPawnExtension[i] = Depth(o.passedPawnExtension[i]);
-    PawnEndgameExtension[i] = Depth(o.pawnEndgameExtension[i]);
-    MateThreatExtension[i] = Depth(o.mateThreatExtension[i]);
-  }
+void take_search_options(SearchContext& s, const SearchOptions& o) {
+  s.Rules = SearchRules(o);
 
-  Shared.MinimumSplitDepth = Depth(o.minimumSplitDepth * int(OnePly));
-  Shared.MaxThreadsPerSplitPoint = o.maxThreadsPerSplitPoint;
-  MultiPV = std::max(o.multiPV, 1);
+  TM.set_split_limits(Depth(o.minimumSplitDepth * int(OnePly)), o.maxThreadsPerSplitPoint);
+  s.MultiPV = std::max(o.multiPV, 1);
   Chess960 = o.chess960;
-  UseLogFile = o.useSearchLog;
-  ZugDetection = o.zugzwangDetection;
+  s.UseLogFile = o.useSearchLog;
 }
 
 // Wakes the other threads; their count followed "Threads" when it was set.
@@ -94,55 +77,64 @@ void start_threads() {
 
 // Thread 0 counts only its own share of the nodes: with more threads it polls
 // after proportionally fewer, so input, clock and node limit are watched as often.
-void set_poll_interval(int myTime) {
-  Control.set_poll_interval(myTime);
-  Control.NodesBetweenPolls = std::max(Control.NodesBetweenPolls / TM.active_threads(), 1);
+void set_poll_interval(SearchContext& s, int myTime) {
+  s.Control.set_poll_interval(myTime);
+  s.Control.NodesBetweenPolls = std::max(s.Control.NodesBetweenPolls / TM.active_threads(), 1);
 }
 
 // Opens the search log for appending and writes what this search was asked.
-void start_log(const Position& pos, const SearchLimits& limits, int myTime, int myIncrement) {
-  if (UseLogFile)
-    open_search_log(limits.options.searchLogFilename, pos, limits.infinite, limits.ponder, myTime,
-                    myIncrement, limits.movesToGo);
+void start_log(SearchContext& s, const Position& pos, const SearchLimits& limits, int myTime,
+               int myIncrement) {
+  if (s.UseLogFile)
+    open_search_log(s.Control.Log, limits.options.searchLogFilename, pos, limits.infinite,
+                    limits.ponder, myTime, myIncrement, limits.movesToGo);
 }
 
 }  // namespace
 
-void set_quit_on_end_of_input(bool on) { Control.QuitOnEndOfInput = on; }
+void set_quit_on_end_of_input(bool on) { QuitOnEndOfInput = on; }
 
 void set_search_threads(int threads) {
   TM.set_active_threads(std::max(1, std::min(threads, MAX_THREADS)));
 }
 
-int root_splits_made() { return Pass.splits; }
+int root_splits_made() { return TM.thread(0).rootSplits; }
 
 bool play_without_search(const SearchLimits& limits, Move move) {
-  reset_search_control(limits, WHITE);  // no search follows: whose clock is of no matter
-  if (Control.Time.PonderSearch)
-    Control.wait_for_stop_or_ponderhit();
+  SearchContext s;
+  s.limits = limits;
+  reset_search_control(s, limits, WHITE);  // no search follows: whose clock is of no matter
+  if (s.Control.Time.PonderSearch)
+    s.Control.wait_for_stop_or_ponderhit();
   Chess960 = limits.options.chess960;  // castling is written for the variant set now
   OutputLine().str("bestmove ").move(move).send();
-  return !Control.Quit;
+  return !s.Control.Quit;
 }
 
 bool think(const Position& pos, const SearchLimits& limits) {
-  reset_search_control(limits, pos.side_to_move());
-  take_search_options(limits.options);
+  // The search's state, for as long as it runs; every thread reaches it.
+  SearchContext s;
+  s.limits = limits;
+  SearchContext* outer = TM.set_context(&s);
+
+  reset_search_control(s, limits, pos.side_to_move());
+  take_search_options(s, limits.options);
   read_weights(pos.side_to_move(), limits.options.weights);
   start_threads();
 
   const Color us = pos.side_to_move();
   const int myTime = limits.time[us], myIncrement = limits.inc[us];
-  set_poll_interval(myTime);
-  start_log(pos, limits, myTime, myIncrement);
+  set_poll_interval(s, myTime);
+  start_log(s, pos, limits, myTime, myIncrement);
 
-  id_loop(pos, limits.searchMoves);
+  id_loop(s, pos, limits.searchMoves);
 
-  close_search_log();
+  close_search_log(s.Control.Log);
 
   TM.put_threads_to_sleep();
+  TM.set_context(outer);
 
-  return !Control.Quit;
+  return !s.Control.Quit;
 }
 
 namespace {
@@ -159,6 +151,7 @@ void init_ss_array(SearchStack ss[]) {
 void RootMoveList::init(Position& pos, const Move searchMoves[]) {
   MoveStack mlist[MAX_MOVES];
   bool includeAllMoves = (searchMoves[0] == MOVE_NONE);
+  const SharedSearchState& shared = context_of(0).Control.Shared;
 
   count = 0;
   MoveStack* last = generate_moves(pos, mlist);
@@ -192,11 +185,11 @@ void RootMoveList::init(Position& pos, const Move searchMoves[]) {
     // A limit can end the search during this scoring (a position full of
     // captures can take millions of nodes): the moves left unscored sort last.
     rm.score = -VALUE_INFINITE;
-    if (!Shared.AbortSearch) {
+    if (!shared.AbortSearch) {
       pos.do_move(rm.move, st);
       Value v = -qsearch(pos, ss, -VALUE_INFINITE, VALUE_INFINITE, Depth(0), 1, 0);
       pos.undo_move(rm.move);
-      if (!Shared.AbortSearch)
+      if (!shared.AbortSearch)
         rm.score = v;
     }
     rm.pv[0] = rm.move;
@@ -209,35 +202,36 @@ void RootMoveList::init(Position& pos, const Move searchMoves[]) {
 
 namespace {
 
-Value id_loop(const Position& pos, const Move searchMoves[]) {
+Value id_loop(SearchContext& s, const Position& pos, const Move searchMoves[]) {
   Position p(pos);
+  p.set_chess960(s.limits.options.chess960);
   SearchStack* ss = TM.thread(0).stacks[0];
   init_ss_array(ss);
 
   // The legal root moves, each scored by a quiescence search.
-  RootMoveList& rml = Rml;
+  RootMoveList& rml = s.Rml;
   rml.init(p, searchMoves);
-  Pass.rml = &rml;
+  s.Pass.rml = &rml;
 
   // Mate or stalemate at the root: nothing to search.
   if (rml.move_count() == 0) {
     // The interface still gets its one "bestmove", and only when it allows it.
-    if (Control.Time.PonderSearch || Control.Time.InfiniteSearch)
-      Control.wait_for_stop_or_ponderhit();
+    if (s.Control.Time.PonderSearch || s.Control.Time.InfiniteSearch)
+      s.Control.wait_for_stop_or_ponderhit();
     OutputLine().str("bestmove (none)").send();
     return p.is_check() ? -VALUE_MATE : VALUE_DRAW;
   }
 
   // The quiescence scores stand for iteration 1, so the interface hears of it too.
-  send_first_iteration(Control, rml);
+  send_first_iteration(s.Control, rml);
 
   TT.new_search();
   TM.resetTableStores();
   H.clear();
   TM.clearGains();
   init_ss_array(ss);
-  Control.Time.ValueByIteration[1] = rml.get_move_score(0);
-  Shared.Iteration = 1;
+  s.Control.Time.ValueByIteration[1] = rml.get_move_score(0);
+  s.Control.Shared.Iteration = 1;
 
   // A move far ahead of the others after the first scoring may end the search early.
   Move EasyMove = MOVE_NONE;
@@ -248,32 +242,32 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
 
   // Iterative deepening loop; the stop rules also end it at iteration PLY_MAX.
   while (true) {
-    const int it = ++Shared.Iteration;
-    Control.Time.BestMoveChangesByIteration[it] = 0;
+    const int it = ++s.Control.Shared.Iteration;
+    s.Control.Time.BestMoveChangesByIteration[it] = 0;
 
     send_iteration_start(it);
 
     // The aspiration window follows how much the last iterations' values moved.
-    if (MultiPV == 1 && it >= 6 && std::abs(Control.Time.ValueByIteration[it - 1]) < VALUE_KNOWN_WIN) {
-      int prevDelta1 = Control.Time.ValueByIteration[it - 1] - Control.Time.ValueByIteration[it - 2];
-      int prevDelta2 = Control.Time.ValueByIteration[it - 2] - Control.Time.ValueByIteration[it - 3];
+    if (s.MultiPV == 1 && it >= 6 && std::abs(s.Control.Time.ValueByIteration[it - 1]) < VALUE_KNOWN_WIN) {
+      int prevDelta1 = s.Control.Time.ValueByIteration[it - 1] - s.Control.Time.ValueByIteration[it - 2];
+      int prevDelta2 = s.Control.Time.ValueByIteration[it - 2] - s.Control.Time.ValueByIteration[it - 3];
 
-      AspirationDelta = std::max(std::abs(prevDelta1) + std::abs(prevDelta2) / 2, 16);
-      AspirationDelta = (AspirationDelta + 7) / 8 * 8;  // the evaluation's grain is 8
+      s.AspirationDelta = std::max(std::abs(prevDelta1) + std::abs(prevDelta2) / 2, 16);
+      s.AspirationDelta = (s.AspirationDelta + 7) / 8 * 8;  // the evaluation's grain is 8
 
-      alpha = std::max(Value(Control.Time.ValueByIteration[it - 1] - AspirationDelta), -VALUE_INFINITE);
-      beta = std::min(Value(Control.Time.ValueByIteration[it - 1] + AspirationDelta), VALUE_INFINITE);
+      alpha = std::max(Value(s.Control.Time.ValueByIteration[it - 1] - s.AspirationDelta), -VALUE_INFINITE);
+      beta = std::min(Value(s.Control.Time.ValueByIteration[it - 1] + s.AspirationDelta), VALUE_INFINITE);
     }
 
-    Value value = root_search(p, ss, rml, alpha, beta);
+    Value value = root_search(s, p, ss, rml, alpha, beta);
 
     // The next iteration must meet the variation first, even if its entries were replaced.
     TT.insert_pv(p, ss[0].pv);
 
-    if (Shared.AbortSearch)
+    if (s.Control.Shared.AbortSearch)
       break;  // the value of an aborted iteration cannot be trusted
 
-    Control.Time.ValueByIteration[it] = value;
+    s.Control.Time.ValueByIteration[it] = value;
 
     // An easy move that lost its place is easy no more.
     if (ss[0].pv[0] != EasyMove)
@@ -285,21 +279,21 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
     r.easyMoveIsBest = (EasyMove == ss[0].pv[0]);
     r.bestMoveNodes = rml.get_move_cumulative_nodes(0);
     r.nodes = int64_t(TM.nodes_searched());
-    r.elapsed = Control.current_search_time();
-    if (Control.Time.stop_after_iteration(r))
+    r.elapsed = s.Control.current_search_time();
+    if (s.Control.Time.stop_after_iteration(r))
       break;
   }
 
   // A ponder or infinite search gives its move only when the interface allows it.
-  if (!Shared.AbortSearch && (Control.Time.PonderSearch || Control.Time.InfiniteSearch))
-    Control.wait_for_stop_or_ponderhit();
+  if (!s.Control.Shared.AbortSearch && (s.Control.Time.PonderSearch || s.Control.Time.InfiniteSearch))
+    s.Control.wait_for_stop_or_ponderhit();
   else
-    send_status_line(Control.current_search_time(), Control.nps());
+    send_status_line(s.Control.current_search_time(), s.Control.nps());
 
   // With several variations the record holds the last one updated, not the best:
   // the sorted list's first entry is the answer then.
   Move bestMove = ss[0].pv[0], ponderMove = ss[0].pv[1];
-  if (MultiPV > 1) {
+  if (s.MultiPV > 1) {
     bestMove = rml.get_move(0);
     ponderMove = rml.get_move_pv(0)[1];
   }
@@ -310,7 +304,7 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
 
   // The log is complete and on disk before the interface hears the move: a
   // script may read it as soon as "bestmove" arrives.
-  log_search_end(p, int64_t(TM.nodes_searched()), Control.nps(), bestMove, ponderMove);
+  log_search_end(s.Control.Log, p, int64_t(TM.nodes_searched()), s.Control.nps(), bestMove, ponderMove);
   send_best_move(bestMove, ponderMove);
   return rml.get_move_score(0);
 }
@@ -319,8 +313,9 @@ Value id_loop(const Position& pos, const Move searchMoves[]) {
 // window, the others with a null window and re-searched when they beat alpha. A fail
 // high re-searches the move with a wider beta, a fail low of the whole pass the
 // pass with a lower alpha.
-Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alpha, Value& beta) {
-  const int it = Shared.Iteration;
+Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveList& rml, Value& alpha,
+                  Value& beta) {
+  const int it = s.Control.Shared.Iteration;
   const Depth depth = Depth((it - 2) * int(OnePly)) + InitialDepth;
   CheckInfo ci(pos);
   EvalInfo ei;
@@ -333,13 +328,13 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
   while (true) {  // Fail low loop
     rml.sort();
     Value oldAlpha = alpha;
-    std::fill(Pass.done, Pass.done + rml.move_count(), false);
+    std::fill(s.Pass.done, s.Pass.done + rml.move_count(), false);
 
     // The moves in order; with several threads, those after the first may be
     // searched by all of them at once. A move that failed high there is searched
     // again here, then the moves the threads left unfinished, from the first on.
-    for (int open = 0; !Shared.AbortSearch;) {
-      while (open < rml.move_count() && Pass.done[open])
+    for (int open = 0; !s.Control.Shared.AbortSearch;) {
+      while (open < rml.move_count() && s.Pass.done[open])
         open++;
       if (open >= rml.move_count())
         break;
@@ -347,30 +342,30 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
 
       bool failedHigh = false, researched = false;
       Value value = -VALUE_INFINITE;
-      if (ok_to_split_root(i, MultiPV, depth)) {
-        int j = search_root_moves_together(pos, ss, Pass, i, alpha, beta, depth);
-        report_new_best_move(pos, Pass);
-        note_aspiration_fail_low(alpha == oldAlpha);
-        if (Shared.AbortSearch)
+      if (ok_to_split_root(s.Control.Shared, i, s.MultiPV, depth)) {
+        int j = search_root_moves_together(pos, ss, s.Pass, i, alpha, beta, depth);
+        report_new_best_move(pos, s.Pass);
+        note_aspiration_fail_low(s, alpha == oldAlpha);
+        if (s.Control.Shared.AbortSearch)
           break;
         if (j >= 0) {
           i = j;
-          value = Pass.failHighValue;
+          value = s.Pass.failHighValue;
           failedHigh = true;
-        } else if (Pass.done[i])
+        } else if (s.Pass.done[i])
           continue;  // every move is done; if no thread came, i goes on alone
       }
 
       int64_t nodes = int64_t(TM.nodes_searched());
-      Control.Time.FirstRootMove = (i == 0);
+      s.Control.Time.FirstRootMove = (i == 0);
       TM.resetBetaCounters();
       Move move = rml.get_move(i);
       ss[0].currentMove = move;
 
       if (!failedHigh)
-        send_current_move(Control, move, i + 1);
+        send_current_move(s.Control, move, i + 1);
 
-      const MoveFacts f = examine_move(pos, move, ci, true, false, false);
+      const MoveFacts f = examine_move(s.Rules, pos, move, ci, true, false, false);
       Depth newDepth = depth + f.ext;
 
       while (true) {  // Fail high loop
@@ -378,19 +373,19 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
         // score and variation recorded: it is searched again with a wider window.
         if (!failedHigh) {
           // The variations shown, and a move that failed high, get the full window.
-          bool fullWindow = (i < MultiPV || value > alpha);
+          bool fullWindow = (i < s.MultiPV || value > alpha);
           // Aspiration window is disabled in multi-pv case
-          if (fullWindow && MultiPV > 1)
+          if (fullWindow && s.MultiPV > 1)
             alpha = -VALUE_INFINITE;
 
           // The root's record holds no killers; the move number counts from the last
           // variation shown.
           Depth r = fullWindow ? Depth(0)
-                               : late_move_reduction<true>(f, move, ss[0], depth, 3 * OnePly, i - MultiPV + 2);
+                               : late_move_reduction<true>(f, move, ss[0], depth, 3 * OnePly, i - s.MultiPV + 2);
           value = search_move<ROOT, false>(pos, ss, 0, move, f, st, ci, fullWindow, alpha, beta, newDepth,
                                            r, 0);
 
-          if (Shared.AbortSearch || value < beta)
+          if (s.Control.Shared.AbortSearch || value < beta)
             break;
 
           // We are failing high and going to do a research. It's important to update score
@@ -400,13 +395,13 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
         }
         failedHigh = false;
 
-        send_pv_info(Control, pos, ss[0].pv, it, alpha, beta, value);
+        send_pv_info(s.Control, pos, ss[0].pv, it, alpha, beta, value);
 
         // Prepare for a research after a fail high, each time with a wider window
-        if (AspirationDelta <= 0)
+        if (s.AspirationDelta <= 0)
           beta = VALUE_INFINITE;
         else
-          beta = Value(int(std::min(int64_t(beta) + (int64_t(AspirationDelta) << std::min(researchCountFH, 20)),
+          beta = Value(int(std::min(int64_t(beta) + (int64_t(s.AspirationDelta) << std::min(researchCountFH, 20)),
                                     int64_t(VALUE_INFINITE))));
         researchCountFH++;
         researched = true;
@@ -417,7 +412,7 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
       // ran out of time. In this case, the return value of the search cannot
       // be trusted, and we break out of the loop without updating the best
       // move and/or PV.
-      if (Shared.AbortSearch)
+      if (s.Control.Shared.AbortSearch)
         break;
 
       // Remember beta-cutoff and searched nodes counts for this move. The
@@ -429,48 +424,48 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
 
       assert(value >= -VALUE_INFINITE && value <= VALUE_INFINITE);
 
-      if (value <= alpha && i >= MultiPV) {
+      if (value <= alpha && i >= s.MultiPV) {
         rml.set_move_score(i, -VALUE_INFINITE);
         // A move that failed high and then low on its re-search: the interface
         // hears of that too, so no bound it was shown stays without an answer.
         if (researched)
-          send_pv_info(Control, pos, ss[0].pv, it, alpha, beta, value);
+          send_pv_info(s.Control, pos, ss[0].pv, it, alpha, beta, value);
       } else {
         update_pv(ss, 0);
         keep_root_move(pos, rml, i, value, ss[0].pv);
 
-        if (MultiPV == 1) {
+        if (s.MultiPV == 1) {
           // We record how often the best move has been changed in each
           // iteration. This information is used for time managment: When
           // the best move changes frequently, we allocate some more time.
           if (i > 0)
-            Control.Time.BestMoveChangesByIteration[it]++;
+            s.Control.Time.BestMoveChangesByIteration[it]++;
 
-          send_pv_info(Control, pos, ss[0].pv, it, alpha, beta, value);
+          send_pv_info(s.Control, pos, ss[0].pv, it, alpha, beta, value);
 
           if (value > alpha)
             alpha = value;
         } else {  // MultiPV > 1
           rml.sort_multipv(i);
-          send_multipv_info(Control, pos, rml, MultiPV, i, it);
-          alpha = rml.get_move_score(std::min(i, MultiPV - 1));
+          send_multipv_info(s.Control, pos, rml, s.MultiPV, i, it);
+          alpha = rml.get_move_score(std::min(i, s.MultiPV - 1));
         }
       }  // PV move or new best move
 
-      note_aspiration_fail_low(alpha == oldAlpha);
-      Pass.done[i] = true;
+      note_aspiration_fail_low(s, alpha == oldAlpha);
+      s.Pass.done[i] = true;
     }
 
-    if (Shared.AbortSearch || !Control.Time.AspirationFailLow)
+    if (s.Control.Shared.AbortSearch || !s.Control.Time.AspirationFailLow)
       break;
 
     // Prepare for a research after a fail low, each time with a wider window.
     // Before any aspiration window of this search there is no width to widen by:
     // the window then opens fully, so the pass cannot repeat itself forever.
-    if (AspirationDelta <= 0)
+    if (s.AspirationDelta <= 0)
       alpha = -VALUE_INFINITE;
     else
-      alpha = Value(int(std::max(int64_t(alpha) - (int64_t(AspirationDelta) << std::min(researchCountFL, 20)),
+      alpha = Value(int(std::max(int64_t(alpha) - (int64_t(s.AspirationDelta) << std::min(researchCountFL, 20)),
                                  -int64_t(VALUE_INFINITE))));
     researchCountFL++;
   }
@@ -482,8 +477,9 @@ Value root_search(Position& pos, SearchStack ss[], RootMoveList& rml, Value& alp
 
 // Thread 0 waiting at its split point polls as if it went on counting nodes.
 void poll_while_waiting() {
-  Control.poll();
-  Control.NodesSincePoll = 0;
+  SearchControl& control = context_of(0).Control;
+  control.poll();
+  control.NodesSincePoll = 0;
 }
 
 }  // namespace

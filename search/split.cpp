@@ -31,14 +31,15 @@ int search_root_moves_together(Position& pos, SearchStack ss[], RootPass& pass, 
   pass.failHigh = -1;
   pass.unreported = false;
   pass.bestMoveChanges = 0;
-  Control.Time.FirstRootMove = false;
+  SearchControl& control = context_of(0).Control;
+  control.Time.FirstRootMove = false;
   Value bestValue = alpha;
   int next = first;
   if (!TM.split(pos, ss, 0, &alpha, beta, &bestValue, depth, false, &next, nullptr, 0, true,
                 sp_search_root, MOVE_NONE, &pass))
     return -1;
-  pass.splits++;
-  Control.Time.BestMoveChangesByIteration[Shared.Iteration] += pass.bestMoveChanges;
+  TM.thread(0).rootSplits++;
+  control.Time.BestMoveChangesByIteration[control.Shared.Iteration] += pass.bestMoveChanges;
   return pass.failHigh;
 }
 
@@ -46,8 +47,9 @@ void report_new_best_move(const Position& pos, RootPass& pass) {
   if (!pass.unreported)
     return;
   pass.unreported = false;
-  send_pv_info(Control, pos, pass.unreportedPv, Shared.Iteration, -VALUE_INFINITE, VALUE_INFINITE,
-               pass.unreportedValue);
+  SearchControl& control = context_of(0).Control;
+  send_pv_info(control, pos, pass.unreportedPv, control.Shared.Iteration, -VALUE_INFINITE,
+               VALUE_INFINITE, pass.unreportedValue);
 }
 
 namespace {
@@ -66,6 +68,7 @@ void sp_search_moves(SplitPoint* sp, int threadID, SearchStack ss[]) {
   const int ply = sp->ply;
   const Value beta = sp->beta;
   const bool isCheck = pos.is_check();
+  const SearchRules& rules = context_of(threadID).Rules;
   Value value = -VALUE_INFINITE;
   Move move;
 
@@ -82,7 +85,7 @@ void sp_search_moves(SplitPoint* sp, int threadID, SearchStack ss[]) {
     assert(move_is_ok(move));
 
     // No single evasion here: a node in check with one evasion has no moves left to share.
-    const MoveFacts f = examine_move(pos, move, ci, PvNode, false, sp->mateThreat);
+    const MoveFacts f = examine_move(rules, pos, move, ci, PvNode, false, sp->mateThreat);
     Depth newDepth = Depth(sp->depth - OnePly + f.ext);
     ss[ply].currentMove = move;
 
@@ -144,6 +147,9 @@ void sp_search_root(SplitPoint* sp, int threadID, SearchStack ss[]) {
   assert(threadID >= 0 && threadID < TM.active_threads());
 
   RootPass& pass = *sp->rootPass;
+  const SearchContext& context = context_of(threadID);
+  const SharedSearchState& shared = context.Control.Shared;
+  const SearchRules& rules = context.Rules;
   RootMoveList& rml = *pass.rml;
   Position pos(*sp->pos);
   CheckInfo ci(pos);
@@ -156,7 +162,7 @@ void sp_search_root(SplitPoint* sp, int threadID, SearchStack ss[]) {
 
   sp->lock.lock();
 
-  while (sp->alpha < beta && !Shared.AbortSearch && !TM.thread_should_stop(threadID)) {
+  while (sp->alpha < beta && !shared.AbortSearch && !TM.thread_should_stop(threadID)) {
     if (threadID == 0)
       report_new_best_move(pos, pass);
 
@@ -172,14 +178,14 @@ void sp_search_root(SplitPoint* sp, int threadID, SearchStack ss[]) {
     sp->lock.unlock();
 
     if (threadID == 0)
-      send_current_move(Control, move, i + 1);
+      send_current_move(context_of(0).Control, move, i + 1);
 
     const uint64_t nodes = self.nodes.load(std::memory_order_relaxed);
     const uint64_t our = self.betaCutOffs[us].load(std::memory_order_relaxed);
     const uint64_t their = self.betaCutOffs[opposite_color(us)].load(std::memory_order_relaxed);
 
     ss[0].currentMove = move;
-    const MoveFacts f = examine_move(pos, move, ci, true, false, false);
+    const MoveFacts f = examine_move(rules, pos, move, ci, true, false, false);
     const Depth newDepth = depth + f.ext;
     const Depth r = late_move_reduction<true>(f, move, ss[0], depth, 3 * OnePly, i + 1);
     const Value value = search_move<ROOT, true>(pos, ss, 0, move, f, st, ci, false, sp->alpha, beta,
@@ -188,7 +194,7 @@ void sp_search_root(SplitPoint* sp, int threadID, SearchStack ss[]) {
     sp->lock.lock();
 
     // A stopped move is not done: it is searched again.
-    if (Shared.AbortSearch || TM.thread_should_stop(threadID))
+    if (shared.AbortSearch || TM.thread_should_stop(threadID))
       break;
 
     // The nodes and cut-offs of this thread alone: the threads that helped below

@@ -14,9 +14,10 @@ class MovePicker;
 class Position;
 
 // Whether a node may hand its remaining moves to idle threads now.
-inline bool ok_to_split(Value bestValue, Value beta, Depth depth, int threadID) {
-  return TM.active_threads() > 1 && bestValue < beta && depth >= Shared.MinimumSplitDepth &&
-         Shared.Iteration <= 99 && TM.available_thread_exists(threadID) && !Shared.AbortSearch &&
+inline bool ok_to_split(const SharedSearchState& shared, Value bestValue, Value beta, Depth depth,
+                        int threadID) {
+  return TM.active_threads() > 1 && bestValue < beta && depth >= TM.minimum_split_depth() &&
+         shared.Iteration <= 99 && TM.available_thread_exists(threadID) && !shared.AbortSearch &&
          !TM.thread_should_stop(threadID);
 }
 
@@ -42,15 +43,13 @@ struct RootPass {
   Value unreportedValue;
   Move unreportedPv[PLY_MAX_PLUS_2];
   int bestMoveChanges;
-  // How often this search shared its root moves.
-  int splits;
 };
 
 // Whether the root moves from the index-th on may be shared now (only in one
 // variation mode).
-inline bool ok_to_split_root(int index, int multiPV, Depth depth) {
-  return index > 0 && multiPV == 1 && depth >= Shared.MinimumSplitDepth &&
-         TM.active_threads() > 1 && Shared.Iteration <= 99 && TM.available_thread_exists(0);
+inline bool ok_to_split_root(const SharedSearchState& shared, int index, int multiPV, Depth depth) {
+  return index > 0 && multiPV == 1 && depth >= TM.minimum_split_depth() &&
+         TM.active_threads() > 1 && shared.Iteration <= 99 && TM.available_thread_exists(0);
 }
 
 // The root moves of pass.rml from the first on searched by thread 0 and the idle

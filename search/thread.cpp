@@ -196,8 +196,8 @@ const std::chrono::milliseconds WaitPollInterval(1);
 
 ThreadsManager::ThreadsManager()
     : ActiveThreads(1), AllThreadsShouldExit(false), AllThreadsShouldSleep(true),
-      SittingOutAllowed(true), Oversubscribed(false), UsableProcessors(MAX_THREADS),
-      waitPoll(nullptr) {
+      SittingOutAllowed(true), MinimumSplitDepth(Depth(4 * int(OnePly))), MaxThreadsPerSplitPoint(8),
+      Oversubscribed(false), UsableProcessors(MAX_THREADS), waitPoll(nullptr) {
   for (int i = 0; i < MAX_THREADS; i++) {
     Thread& t = threads[i];
     t.splitPoint = nullptr;
@@ -205,6 +205,8 @@ ThreadsManager::ThreadsManager()
     t.nodes = 0;
     t.betaCutOffs[WHITE] = t.betaCutOffs[BLACK] = 0;
     t.splits = t.refusedSplits = t.joins = 0;
+    t.context = nullptr;
+    t.rootSplits = 0;
     t.sitOutUntil = t.sitOutSpell = 0;
     t.lastLook = t.lastRun = t.lastWait = 0;
     t.shareReadable = true;
@@ -288,6 +290,13 @@ void ThreadsManager::set_active_threads(int newActiveThreads) {
       threads[i].caches.release();
 }
 
+SearchContext* ThreadsManager::set_context(SearchContext* c) {
+  SearchContext* old = threads[0].context;
+  for (int i = 0; i < MAX_THREADS; i++)
+    threads[i].context = c;
+  return old;
+}
+
 void ThreadsManager::resetTableStores() {
   for (int i = 0; i < MAX_THREADS; i++)
     threads[i].tableStores.n.store(0, std::memory_order_relaxed);
@@ -311,6 +320,7 @@ void ThreadsManager::resetNodeCounters() {
     threads[i].splits.store(0, std::memory_order_relaxed);
     threads[i].refusedSplits.store(0, std::memory_order_relaxed);
     threads[i].joins.store(0, std::memory_order_relaxed);
+    threads[i].rootSplits = 0;
   }
 }
 
@@ -491,7 +501,7 @@ bool ThreadsManager::join_running_split_point(int threadID) {
   // A first look without the lock, at atomics only: is any split point open? (The
   // lower cap of a node off the principal variation is a plain field: it waits
   // for the lock.)
-  const int maxCpus = Shared.MaxThreadsPerSplitPoint.load(std::memory_order_relaxed);
+  const int maxCpus = MaxThreadsPerSplitPoint.load(std::memory_order_relaxed);
   bool open = false;
   for (int m = 0; m < n && !open; m++) {
     if (m == threadID)
@@ -603,7 +613,7 @@ bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value
   m.activeSplitPoints.store(m.activeSplitPoints.load(std::memory_order_relaxed) + 1);
 
   // Book the slaves; only a thread still available takes the booking.
-  const int maxCpus = thread_cap(*sp, Shared.MaxThreadsPerSplitPoint.load(std::memory_order_relaxed));
+  const int maxCpus = thread_cap(*sp, MaxThreadsPerSplitPoint.load(std::memory_order_relaxed));
   for (int i = 0; i < active_threads() && sp->cpus.load(std::memory_order_relaxed) < maxCpus; i++) {
     if (!thread_is_available(i, master))
       continue;

@@ -29,6 +29,7 @@ enum ThreadState {
 };
 
 struct RootPass;
+struct SearchContext;
 struct SplitPoint;
 
 // The work a thread does at a split point: the shared move loop, searched from
@@ -108,6 +109,10 @@ struct alignas(64) Thread {
   int64_t lastWait;
   bool nappedSinceLook;
   bool shareReadable;
+  // The search it works for (set by the main thread before any work is handed out).
+  SearchContext* context;
+  // Root moves it shared among the threads in the current search (thread 0 alone).
+  int rootSplits;
   // Its stores into the table since the search began.
   TTStoreCount tableStores;
   Gains gains;
@@ -147,6 +152,9 @@ public:
   // Also clears the split counters: both start every search.
   void resetNodeCounters();
   void resetBetaCounters();
+  // Every thread works for this search from now on; returns the search they worked
+  // for until now.
+  SearchContext* set_context(SearchContext* c);
   // The threads' table stores are counted from the table's new_search on, and
   // their gains start empty with each search.
   void resetTableStores();
@@ -159,6 +167,14 @@ public:
   uint64_t splits_made() const;
   uint64_t splits_refused() const;
   uint64_t late_joins() const;
+
+  // From the "Minimum Split Depth" and "Maximum Number of Threads per Split Point"
+  // options, set before the other threads are woken.
+  void set_split_limits(Depth minimumSplitDepth, int maxThreadsPerSplitPoint) {
+    MinimumSplitDepth = minimumSplitDepth;
+    MaxThreadsPerSplitPoint.store(maxThreadsPerSplitPoint, std::memory_order_relaxed);
+  }
+  Depth minimum_split_depth() const { return MinimumSplitDepth; }
 
   // On by default. Off, every idle thread stays ready to be booked however busy the
   // machine: for tests that drive split points by hand and need the helpers.
@@ -225,6 +241,11 @@ private:
   // Whether an idle thread that finds its processor shared with other work may sit
   // out (see allow_sitting_out).
   std::atomic<bool> SittingOutAllowed;
+  // The split limits (see set_split_limits). The thread cap is atomic: an idle
+  // thread still looking for a split point to join as a search ends may read it
+  // while the next search sets it.
+  Depth MinimumSplitDepth;
+  std::atomic<int> MaxThreadsPerSplitPoint;
   // More threads than processors this process may use: idle threads nap then
   // after a short spin, and no more threads work at once than there are processors.
   std::atomic<bool> Oversubscribed;

@@ -464,12 +464,25 @@ TEST(Evaluate, ColourFlipSymmetryOverRandomGames) {
   EXPECT_GT(n.oppositeBishops, 10);
 }
 
+// A bishop walled in its corner by its own pawn costs only in a Chess960 game, and
+// the position says whether it is one. (Each evaluation with caches of its own: a
+// search keeps one variant, so its caches never hold the other's values.)
+TEST(Evaluate, CornerBishopCountsInChess960Games) {
+  Position pos("1nrkrqnb/pppppppp/8/8/8/8/PPPPPPPP/BNRKRQNB w - -");  // Black has no a8 bishop
+  EvalInfo ei;
+  EvalCaches normalCaches, chess960Caches;
+  normalCaches.create();
+  chess960Caches.create();
+  const Value normal = evaluate(pos, ei, normalCaches);
+  pos.set_chess960(true);
+  Position copy(pos);
+  EXPECT_TRUE(copy.is_chess960());
+  const Value chess960 = evaluate(copy, ei, chess960Caches);
+  EXPECT_LT(chess960, normal);
+}
+
 // Bishops in the corners behind their own pawns are judged only in Chess960.
 TEST(Evaluate, ColourFlipSymmetryChess960) {
-  struct Chess960Guard {
-    Chess960Guard() { Chess960 = true; }
-    ~Chess960Guard() { Chess960 = false; }
-  } guard;
   std::vector<Position> positions;
   for (const char* fen : {"bnrkrqnb/pppppppp/8/8/8/8/PPPPPPPP/BNRKRQNB w - -",
                           "bbnrkrqn/pppppppp/8/8/8/8/PPPPPPPP/BBNRKRQN w - -"}) {
@@ -477,7 +490,8 @@ TEST(Evaluate, ColourFlipSymmetryChess960) {
     positions.insert(positions.end(), games.begin(), games.end());
   }
   SymmetryCounts n;
-  for (const Position& pos : positions) {
+  for (Position& pos : positions) {
+    pos.set_chess960(true);
     check_flip_symmetry(pos, n);
     if (::testing::Test::HasFatalFailure())
       return;

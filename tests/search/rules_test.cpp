@@ -16,24 +16,13 @@
 
 namespace {
 
-// The rules as a search leaves them: each search takes the extension amounts and
+// The rules as a search sets them: each search takes the extension amounts and
 // "Zugzwang detection" from the options record it is given, here the one the front
 // end fills from its option table.
 class RulesTest : public InProcessSearch {
 protected:
-  void SetUp() override {
-    InProcessSearch::SetUp();
-    search_with(read_search_options());
-  }
-
-  // A one-ply search from the start position with these options.
-  static void search_with(const SearchOptions& options) {
-    SearchLimits limits;
-    prepare(limits);
-    limits.depth = 1;
-    limits.options = options;
-    ASSERT_TRUE(think(Position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), limits));
-  }
+  static SearchRules rules_of(const SearchOptions& options) { return SearchRules(options); }
+  static SearchRules default_rules() { return rules_of(read_search_options()); }
 };
 
 Move legal(const Position& pos, const std::string& text) {
@@ -132,7 +121,7 @@ TEST_F(RulesTest, Extensions) {
     Move m = legal(pos, c.move);
     bool dangerous = !c.dangerous;
     Depth ext = extension(pos, m, c.pvNode, pos.move_is_capture_or_promotion(m), c.moveIsCheck,
-                          c.singleEvasion, false, &dangerous);
+                          c.singleEvasion, false, &dangerous, default_rules());
     EXPECT_EQ(int(ext), c.expected);
     EXPECT_EQ(dangerous, c.dangerous);
   }
@@ -146,10 +135,10 @@ TEST_F(RulesTest, ExtensionsFollowTheirOptions) {
   for (const char* value : { "0", "2" }) {
     SCOPED_TRACE(std::string("Check Extension (non-PV nodes) ") + value);
     set_option_value(OptionCheckExtensionNonPV, value);
-    search_with(read_search_options());
+    const SearchRules rules = default_rules();
     bool dangerous = false;
-    EXPECT_EQ(int(extension(pos, m, false, false, true, false, false, &dangerous)), std::stoi(value));
-    EXPECT_EQ(int(extension(pos, m, true, false, true, false, false, &dangerous)), 2);  // the PV amount
+    EXPECT_EQ(int(extension(pos, m, false, false, true, false, false, &dangerous, rules)), std::stoi(value));
+    EXPECT_EQ(int(extension(pos, m, true, false, true, false, false, &dangerous, rules)), 2);  // the PV amount
   }
   set_option_value(OptionCheckExtensionNonPV, before);
 }
@@ -179,9 +168,8 @@ TEST_F(RulesTest, TableEntryEndsNode) {
   for (const Case& c : cases) {
     SearchOptions options = read_search_options();
     options.zugzwangDetection = c.zug;
-    search_with(options);
     TTEntry e(1, value_to_tt(c.value, 5), c.type, c.entryDepth, MOVE_NONE, 0);
-    EXPECT_EQ(ok_to_use_TT(&e, Depth(8), c.beta, 5, c.allowNull), c.expected)
+    EXPECT_EQ(ok_to_use_TT(&e, Depth(8), c.beta, 5, c.allowNull, rules_of(options)), c.expected)
         << c.value << " " << c.type << " " << c.entryDepth << " " << c.beta;
   }
 }

@@ -27,6 +27,7 @@
 #include "position/position.h"
 #include "platform/input.h"
 #include "platform/system.h"
+#include "search/context.h"
 #include "search/history.h"
 #include "search/movepick.h"
 #include "search/node.h"
@@ -58,12 +59,21 @@ SearchLimits infinite_search() {
 class Threads : public InProcessSearch {
 protected:
   // These tests need their helpers even on a machine busy with other work, where
-  // idle threads would otherwise sit out.
+  // idle threads would otherwise sit out. The node searches and split points they
+  // drive by hand work for a search of their own (think makes one per search).
   void SetUp() override {
     InProcessSearch::SetUp();
     TM.allow_sitting_out(false);
+    context_.reset(new SearchContext);
+    outer_ = TM.set_context(context_.get());
   }
-  void TearDown() override { TM.allow_sitting_out(true); }
+  void TearDown() override {
+    TM.set_context(outer_);
+    TM.allow_sitting_out(true);
+  }
+
+  std::unique_ptr<SearchContext> context_;
+  SearchContext* outer_ = nullptr;
 
   // A fresh search to a fixed depth with the given thread count; returns stdout.
   static std::string search(const std::string& fen, int depth, int threads) {
@@ -98,8 +108,8 @@ protected:
   class ActAtNode : public std::streambuf {
   public:
     ActAtNode(uint64_t node, std::function<void()> act) : act_(std::move(act)) {
-      Control.start(monotonic_time_ms(), infinite_search(), WHITE);
-      Control.NodesBetweenPolls = int(node);
+      context_of(0).Control.start(monotonic_time_ms(), infinite_search(), WHITE);
+      context_of(0).Control.NodesBetweenPolls = int(node);
       old_ = std::cout.rdbuf(this);
       InProcessSearch::feed("isready");
     }
@@ -109,7 +119,7 @@ protected:
       while (Bioskey())
         read_input_command();
       std::cout.rdbuf(old_);
-      Control.NodesBetweenPolls = 30000;
+      context_of(0).Control.NodesBetweenPolls = 30000;
     }
     bool fired() const { return fired_; }
 
@@ -133,7 +143,7 @@ protected:
       }
       if (line_ == "readyok" && !fired_ && !draining_) {
         fired_ = true;
-        Control.NodesBetweenPolls = 1 << 30;
+        context_of(0).Control.NodesBetweenPolls = 1 << 30;
         act_();
       }
       line_.clear();
@@ -551,7 +561,7 @@ public:
     // Thread 0 starts from the node's records, as a split hands them over.
     SearchStack* ss = t.work_stack();
     std::memcpy(static_cast<void*>(ss + Ply - 1), ss_ + Ply - 1, 4 * sizeof(SearchStack));
-    Control.start(monotonic_time_ms(), infinite_search(), WHITE);
+    context_of(0).Control.start(monotonic_time_ms(), infinite_search(), WHITE);
     sp.work(&sp, 0, ss);
     t.splitPoint = nullptr;
     sp.mp = nullptr;
@@ -573,7 +583,7 @@ private:
 void search_alone() {
   TM.put_threads_to_sleep();
   TM.set_active_threads(2);
-  Shared.AbortSearch = false;
+  context_of(0).Control.Shared.AbortSearch = false;
   TT.set_size(16);
 }
 
@@ -829,8 +839,8 @@ TEST_F(Threads, SplitPointTakesNoMoreThreadsThanItsCap) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "cap " << c.cap << (c.pvNode ? ", PV node, " : ", non-PV node, ")
                                       << c.freeAtSplit << " free at the split, " << c.freeLater << " later");
-    Shared.MaxThreadsPerSplitPoint = c.cap;
     std::unique_ptr<ThreadsManager> tm(new ThreadsManager);
+    tm->set_split_limits(TM.minimum_split_depth(), c.cap);
     tm->set_active_threads(MAX_THREADS);
     tm->wake_sleeping_threads();  // a search runs (no helper threads exist here)
     tm->set_usable_processors(MAX_THREADS);  // as many processors as threads, on any machine
@@ -882,7 +892,6 @@ TEST_F(Threads, SplitPointTakesNoMoreThreadsThanItsCap) {
     EXPECT_EQ(tm->thread(0).activeSplitPoints, 0);
     tm->put_threads_to_sleep();
   }
-  Shared.MaxThreadsPerSplitPoint = 8;
 }
 
 struct MateCase {
