@@ -55,7 +55,7 @@ SearchControl::CommandOutcome SearchControl::act_on(InputCommand c) {
       return MOVE_RELEASED;
 
     case CMD_PONDERHIT:
-      // The opponent played the move we pondered on: the search goes on as a
+      // The opponent played the move the search pondered on: the search goes on as a
       // normal one, its clock counting from the start of the ponder search.
       Time.PonderSearch = false;
       if (Time.ponderhit_ends_search(current_search_time(), Shared.Iteration))

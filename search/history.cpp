@@ -1,3 +1,5 @@
+// The quiet-move statistics: the shared cut-off counts (halved at their limit) and
+// a thread's gains.
 #include "search/history.h"
 
 #include <cassert>

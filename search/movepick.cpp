@@ -1,3 +1,5 @@
+// The staged move picker: table moves, captures by exchange value, killers, quiet
+// moves by history, the losing captures; evasions and the quiescence stages apart.
 #include "search/movepick.h"
 
 #include <cassert>

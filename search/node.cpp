@@ -1,3 +1,21 @@
+// The node searches below the root: search_pv on the principal variation, search
+// with a null window, qsearch below the horizon. A node takes its steps in this order:
+//   1. entry: count the node, poll (thread 0), reset its records, stop, draw, ply limit;
+//   2. mate-distance bounds;
+//   3. the table: a non-PV node may end on its entry; its move is tried first;
+//   4. the static evaluation, refined by the table, and the gains learnt from it;
+//   5. non-PV only: razoring, static null-move pruning, the null move (with its
+//      verification, the mate threat it reveals and the connected-threat test);
+//   6. internal iterative deepening when there is no table move;
+//   7. PV only: the mate-threat test;
+//   8. the move loop: each move examined and extended (the singular extension for
+//      the table move), quiet moves pruned (non-PV), late moves reduced, searched,
+//      and the best value noted; after a move the node may split, and split.cpp's
+//      loop takes the rest of its moves;
+//   9. the end: mate or stalemate without a move, then the result into the table,
+//      with the history and the killers after a quiet cut-off.
+// qsearch takes steps 1, 3 and 4, stands pat, and loops over captures (and checks
+// at its first ply) with futility and exchange pruning.
 #include "search/node.h"
 
 #include <algorithm>
@@ -22,7 +40,6 @@ void SearchStack::initKillers() {
 
 namespace {
 
-// Node search
 const Value NullMoveMargin = Value(0x200);
 const Value IIDMargin = Value(0x100);
 const Value SingularExtensionMargin = Value(0x20);
@@ -102,6 +119,7 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
   if (entryValue != VALUE_NONE)
     return entryValue;
   SearchContext& context = context_of(threadID);
+  Thread& self = TM.thread(threadID);
 
   // A mate found nearer the root already bounds this node.
   const Value oldAlpha = alpha;
@@ -122,8 +140,8 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
   const bool isCheck = pos.is_check();
   if (!isCheck) {
     EvalInfo ei;
-    ss[ply].eval = evaluate(pos, ei, TM.thread(threadID).caches);
-    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval, TM.thread(threadID).gains);
+    ss[ply].eval = evaluate(pos, ei, self.caches);
+    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval, self.gains);
   }
 
   // Without a table move, a shallower search finds one to try first.
@@ -136,7 +154,7 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
   // A mate threat against the side to move may extend its moves.
   const bool mateThreat = pos.has_mate_threat(opposite_color(pos.side_to_move()));
 
-  MovePicker mp(pos, ttMove, depth, H, &ss[ply], -VALUE_INFINITE, &TM.thread(threadID).gains);
+  MovePicker mp(pos, ttMove, depth, H, &ss[ply], -VALUE_INFINITE, &self.gains);
   CheckInfo ci(pos);
   Move move;
 
@@ -191,6 +209,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
   if (entryValue != VALUE_NONE)
     return entryValue;
   SearchContext& context = context_of(threadID);
+  Thread& self = TM.thread(threadID);
 
   // A mate found nearer the root already bounds this node.
   if (value_mated_in(ply) >= beta)
@@ -205,7 +224,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
 
   EvalInfo ei;
   const bool isCheck = pos.is_check();
-  Value freshEval = isCheck ? VALUE_NONE : evaluate(pos, ei, TM.thread(threadID).caches);
+  Value freshEval = isCheck ? VALUE_NONE : evaluate(pos, ei, self.caches);
 
   const TTEntry* tte = TT.retrieve(posKey);
   Move ttMove = (tte ? tte->move() : MOVE_NONE);
@@ -223,7 +242,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
       ss[ply].eval = freshEval;
 
     refinedValue = refine_eval(tte, ss[ply].eval, ply);  // Enhance accuracy with TT value if possible
-    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval, TM.thread(threadID).gains);
+    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval, self.gains);
   }
 
   // Razoring: far below beta at low depth, the quiescence search decides.
@@ -271,16 +290,13 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
         if (depth < 6 * OnePly ||
             search(pos, ss, beta, Depth(depth - 5 * OnePly), ply, false, threadID) >= beta) {
           if (!search_stopped(threadID))
-            TT.store(posKey, nullValue, VALUE_TYPE_NS_LO, depth, MOVE_NONE, TM.thread(threadID).tableStores);
+            TT.store(posKey, nullValue, VALUE_TYPE_NS_LO, depth, MOVE_NONE, self.tableStores);
           return nullValue;
         }
       } else {
-        // The null move failed low, which means that we may be faced with
-        // some kind of threat. If the previous move was reduced, check if
-        // the move that refuted the null move was somehow connected to the
-        // move which was reduced. If a connection is found, return a fail
-        // low score (which will cause the reduced move to fail high in the
-        // parent node, which will trigger a re-search with full depth).
+        // The null move failed low: the side to move may face a threat. Where the
+        // parent's move was reduced and made the refutation possible, this node
+        // fails low, so that move fails high and is searched again at full depth.
         ss[ply].threatMove = ss[ply + 1].currentMove;
 
         if (depth < ThreatDepth && ss[ply - 1].reduction &&
@@ -301,7 +317,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
     tte = TT.retrieve(posKey);
   }
 
-  MovePicker mp(pos, ttMove, depth, H, &ss[ply], beta, &TM.thread(threadID).gains);
+  MovePicker mp(pos, ttMove, depth, H, &ss[ply], beta, &self.gains);
   CheckInfo ci(pos);
   Value alpha = Value(beta - 1);  // the null window's lower edge; a value above it cuts off
   Move movesSearched[MAX_MOVES];
@@ -388,11 +404,12 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   if (entryValue != VALUE_NONE)
     return entryValue;
   SearchContext& context = context_of(threadID);
+  Thread& self = TM.thread(threadID);
 
   // Evaluated before the table is read: the table's line, asked for when the move
   // was made, arrives while the evaluation runs instead of stalling the node.
   isCheck = pos.is_check();
-  staticValue = isCheck ? -VALUE_INFINITE : evaluate(pos, ei, TM.thread(threadID).caches);
+  staticValue = isCheck ? -VALUE_INFINITE : evaluate(pos, ei, self.caches);
 
   // The table never ends a PV node: its line must be searched.
   tte = TT.retrieve(pos.get_key());
@@ -414,7 +431,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 
   if (!isCheck) {
     ss[ply].eval = staticValue;
-    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval, TM.thread(threadID).gains);
+    update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval, self.gains);
   }
 
   // Stand pat: the side to move need not capture.
@@ -424,7 +441,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
     // Stored, so a later visit need not evaluate again.
     if (!isCheck && !tte && ei.futilityMargin[pos.side_to_move()] == 0)
       TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_EV_LO,
-               Depth(-127 * int(OnePly)), MOVE_NONE, TM.thread(threadID).tableStores);
+               Depth(-127 * int(OnePly)), MOVE_NONE, self.tableStores);
 
     return bestValue;
   }
@@ -437,7 +454,8 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 
   // Below the horizon the picker yields captures, queen promotions and, at the first
   // ply (or the second near beta), quiet checks.
-  MovePicker mp(pos, ttMove, deepChecks ? Depth(0) : depth, H, nullptr, -VALUE_INFINITE, &TM.thread(threadID).gains);
+  MovePicker mp(pos, ttMove, deepChecks ? Depth(0) : depth, H, nullptr, -VALUE_INFINITE,
+                &self.gains);
   CheckInfo ci(pos);
   enoughMaterial = pos.non_pawn_material(pos.side_to_move()) > RookValueMidgame;
   futilityBase = staticValue + FutilityMarginQS + ei.futilityMargin[pos.side_to_move()];
@@ -506,16 +524,18 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
     ValueType type = (bestValue == staticValue && !ei.futilityMargin[pos.side_to_move()]
                           ? VALUE_TYPE_EV_UP
                           : VALUE_TYPE_UPPER);
-    TT.store(pos.get_key(), value_to_tt(bestValue, ply), type, d, MOVE_NONE, TM.thread(threadID).tableStores);
+    TT.store(pos.get_key(), value_to_tt(bestValue, ply), type, d, MOVE_NONE, self.tableStores);
   } else if (bestValue >= beta) {
     move = ss[ply].pv[ply];
-    TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_LOWER, d, move, TM.thread(threadID).tableStores);
+    TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_LOWER, d, move,
+             self.tableStores);
 
     // Only a quiet check can cut off here: it becomes a killer.
     if (!pos.move_is_capture_or_promotion(move))
       update_killers(move, ss[ply]);
   } else
-    TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_EXACT, d, ss[ply].pv[ply], TM.thread(threadID).tableStores);
+    TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_EXACT, d, ss[ply].pv[ply],
+             self.tableStores);
 
   assert(bestValue > -VALUE_INFINITE && bestValue < VALUE_INFINITE);
 

@@ -183,14 +183,15 @@ STEP_INLINE void note_move_value(SearchStack ss[], int ply, Move move, Value val
 inline void store_node_result(const Position& pos, SearchStack ss[], int ply, Key key,
                               Value bestValue, Value oldAlpha, Value beta, Depth depth,
                               const Move movesSearched[], int moveCount, int threadID) {
+  TTStoreCount& stores = TM.thread(threadID).tableStores;
   if (bestValue <= oldAlpha)
-    TT.store(key, value_to_tt(bestValue, ply), VALUE_TYPE_UPPER, depth, MOVE_NONE, TM.thread(threadID).tableStores);
+    TT.store(key, value_to_tt(bestValue, ply), VALUE_TYPE_UPPER, depth, MOVE_NONE, stores);
   else if (bestValue < beta)
-    TT.store(key, value_to_tt(bestValue, ply), VALUE_TYPE_EXACT, depth, ss[ply].pv[ply], TM.thread(threadID).tableStores);
+    TT.store(key, value_to_tt(bestValue, ply), VALUE_TYPE_EXACT, depth, ss[ply].pv[ply], stores);
   else {
     TM.incrementBetaCounter(pos.side_to_move(), depth, threadID);
     Move move = ss[ply].pv[ply];
-    TT.store(key, value_to_tt(bestValue, ply), VALUE_TYPE_LOWER, depth, move, TM.thread(threadID).tableStores);
+    TT.store(key, value_to_tt(bestValue, ply), VALUE_TYPE_LOWER, depth, move, stores);
     if (!pos.move_is_capture_or_promotion(move)) {
       update_history(pos, move, depth, movesSearched, moveCount);
       update_killers(move, ss[ply]);

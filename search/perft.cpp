@@ -1,3 +1,4 @@
+// The leaf count of the legal-move tree to a given depth.
 #include "search/perft.h"
 
 #include "movegen/movegen.h"

@@ -1,3 +1,4 @@
+// The search's protocol lines (info, status, bestmove) and its search log.
 #include "search/report.h"
 
 #include <algorithm>
@@ -33,27 +34,28 @@ int printable_pv_length(const Position& root, const Move pv[]) {
 }
 
 // The log shows the variation as far as the protocol line printed it.
-void log_pretty_pv(std::ofstream& LogFile, const Position& pos, int time, int depth, int64_t nodes,
+void log_pretty_pv(std::ofstream& out, const Position& pos, int time, int depth, int64_t nodes,
                    Value value, ValueType type, const Move pv[]) {
-  if (!LogFile)
+  if (!out)
     return;
   Move shown[PLY_MAX_PLUS_2];
   int n = printable_pv_length(pos, pv);
   std::copy(pv, pv + n, shown);
   shown[n] = MOVE_NONE;
-  LogFile << pretty_pv(pos, time, depth, uint64_t(nodes), value, type, shown) << std::endl;
+  out << pretty_pv(pos, time, depth, uint64_t(nodes), value, type, shown) << std::endl;
 }
 
 // The ponder move is written as it stands after the best move.
-void log_best_and_ponder_moves(std::ofstream& LogFile, Position& pos, Move bestMove, Move ponderMove) {
-  if (!LogFile)
+void log_best_and_ponder_moves(std::ofstream& out, Position& pos, Move bestMove,
+                               Move ponderMove) {
+  if (!out)
     return;
-  LogFile << "\nBest move: " << move_to_san(pos, bestMove);
+  out << "\nBest move: " << move_to_san(pos, bestMove);
   StateInfo st;
   bool played = bestMove != MOVE_NONE && move_is_legal(pos, bestMove);
   if (played)
     pos.do_move(bestMove, st);
-  LogFile << "\nPonder move: " << move_to_san(pos, ponderMove);
+  out << "\nPonder move: " << move_to_san(pos, ponderMove);
   if (played)
     pos.undo_move(bestMove);
 }

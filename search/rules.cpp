@@ -1,3 +1,5 @@
+// The search's tables, filled once at start-up, and the per-node and per-move rules
+// the root, the node searches and the split points share.
 #include "search/rules.h"
 
 #include <algorithm>

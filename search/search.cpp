@@ -1,3 +1,6 @@
+// The search's entry: think sets up one search from its limits and options, id_loop
+// deepens iteration by iteration with aspiration windows and the time rules between
+// iterations, and the root search keeps the root moves ordered and reports them.
 #include "search/search.h"
 
 #include <algorithm>
@@ -23,7 +26,6 @@
 
 namespace {
 
-// Iterative deepening and time control
 const Depth InitialDepth = OnePly;
 const Value EasyMoveMargin = Value(0x200);
 
@@ -374,7 +376,7 @@ Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveLis
         if (!failedHigh) {
           // The variations shown, and a move that failed high, get the full window.
           bool fullWindow = (i < s.MultiPV || value > alpha);
-          // Aspiration window is disabled in multi-pv case
+          // With several variations there is no aspiration window.
           if (fullWindow && s.MultiPV > 1)
             alpha = -VALUE_INFINITE;
 
@@ -388,8 +390,8 @@ Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveLis
           if (s.Control.Shared.AbortSearch || value < beta)
             break;
 
-          // We are failing high and going to do a research. It's important to update score
-          // before research in case we run out of time while researching.
+          // A fail high: the move's score is kept before the re-search, which the
+          // clock may cut short.
           update_pv(ss, 0);
           keep_root_move(pos, rml, i, value, ss[0].pv);
         }
@@ -397,7 +399,7 @@ Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveLis
 
         send_pv_info(s.Control, pos, ss[0].pv, it, alpha, beta, value);
 
-        // Prepare for a research after a fail high, each time with a wider window
+        // The re-search after a fail high, each time with a wider window.
         if (s.AspirationDelta <= 0)
           beta = VALUE_INFINITE;
         else
@@ -407,16 +409,12 @@ Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveLis
         researched = true;
       }
 
-      // Finished searching the move. If AbortSearch is true, the search
-      // was aborted because the user interrupted the search or because we
-      // ran out of time. In this case, the return value of the search cannot
-      // be trusted, and we break out of the loop without updating the best
-      // move and/or PV.
+      // An aborted search (a command or the clock) leaves the move's value
+      // untrusted: the best move and the variation stay as they were.
       if (s.Control.Shared.AbortSearch)
         break;
 
-      // Remember beta-cutoff and searched nodes counts for this move. The
-      // info is used to sort the root moves at the next iteration.
+      // The move's cut-offs and nodes order the root moves in the next iteration.
       int64_t our, their;
       TM.get_beta_counters(pos.side_to_move(), our, their);
       rml.set_beta_counters(i, our, their);
@@ -435,9 +433,8 @@ Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveLis
         keep_root_move(pos, rml, i, value, ss[0].pv);
 
         if (s.MultiPV == 1) {
-          // We record how often the best move has been changed in each
-          // iteration. This information is used for time managment: When
-          // the best move changes frequently, we allocate some more time.
+          // Best-move changes per iteration: the time rules give more time when the
+          // best move keeps changing.
           if (i > 0)
             s.Control.Time.BestMoveChangesByIteration[it]++;
 

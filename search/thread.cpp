@@ -1,3 +1,6 @@
+// The thread manager: the threads' start-up and shutdown, their sleep between
+// searches, the idle loop and its policy (spin, nap, sit out), booking and
+// joining split points, and running the work a split point hands a thread.
 #include "search/thread.h"
 
 #include <sched.h>

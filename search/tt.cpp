@@ -1,3 +1,5 @@
+// The transposition table: its size, store and probe, ageing, the fill estimate,
+// and the principal variation kept in it.
 #include "search/tt.h"
 
 #include <algorithm>
@@ -124,7 +126,7 @@ void TranspositionTable::store(Key posKey, Value v, ValueType t, Depth d, Move m
   for (int i = 0; i < ClusterSize; i++, tte++) {
     uint32_t k = tte->key();
     if (k == 0 || k == posKey32) {
-      // A static-evaluation lower bound never overwrites what we know already.
+      // A static-evaluation lower bound never overwrites what is known already.
       if (k == posKey32 && t == VALUE_TYPE_EV_LO)
         return;
       if (m == MOVE_NONE)
