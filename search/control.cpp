@@ -34,10 +34,7 @@ void SearchControl::set_poll_interval(int myTime) {
   NodesBetweenPolls = std::max(NodesBetweenPolls, 1);
 }
 
-int64_t SearchControl::nps() const {
-  int t = current_search_time();
-  return t > 0 ? int64_t(TM.nodes_searched() * 1000 / uint64_t(t)) : 0;
-}
+int64_t SearchControl::nps() const { return nodes_per_second(current_search_time()); }
 
 InputCommand SearchControl::read_command() {
   InputCommand c = read_input_command();

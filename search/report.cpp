@@ -8,10 +8,10 @@
 #include "movegen/movegen.h"
 #include "movegen/san.h"
 #include "position/position.h"
-#include "search/control.h"
 #include "search/output_line.h"
 #include "search/rootmoves.h"
 #include "search/thread.h"
+#include "search/time.h"
 #include "search/tt.h"
 
 namespace {
@@ -62,6 +62,10 @@ void log_best_and_ponder_moves(std::ofstream& out, Position& pos, Move bestMove,
 
 }  // namespace
 
+int64_t nodes_per_second(int elapsed) {
+  return elapsed > 0 ? int64_t(TM.nodes_searched() * 1000 / uint64_t(elapsed)) : 0;
+}
+
 void send_status_line(int t, int64_t nps) {
   OutputLine()
       .str("info nodes ").num(int64_t(TM.nodes_searched()))
@@ -71,27 +75,27 @@ void send_status_line(int t, int64_t nps) {
       .send();
 }
 
-void send_first_iteration(const SearchControl& c, const RootMoveList& rml) {
+void send_first_iteration(const TimePlan& time, const RootMoveList& rml) {
   OutputLine()
       .str("info depth ").num(1).str("\ninfo depth ").num(1)
       .str(" score ").value(rml.get_move_score(0))
-      .str(" time ").num(c.current_search_time())
+      .str(" time ").num(time.elapsed())
       .str(" nodes ").num(int64_t(TM.nodes_searched()))
-      .str(" nps ").num(c.nps())
+      .str(" nps ").num(nodes_per_second(time.elapsed()))
       .str(" pv ").move(rml.get_move(0))
       .send();
 }
 
 void send_iteration_start(int iteration) { OutputLine().str("info depth ").num(iteration).send(); }
 
-void send_current_move(const SearchControl& c, Move move, int moveNumber) {
-  if (c.current_search_time() >= 1000)
+void send_current_move(const TimePlan& time, Move move, int moveNumber) {
+  if (time.elapsed() >= 1000)
     OutputLine().str("info currmove ").move(move).str(" currmovenumber ").num(moveNumber).send();
 }
 
-void send_pv_info(SearchControl& c, const Position& pos, const Move pv[], int iteration,
-                  Value alpha, Value beta, Value value) {
-  int t = c.current_search_time();
+void send_pv_info(const TimePlan& time, SearchLog& log, const Position& pos, const Move pv[],
+                  int iteration, Value alpha, Value beta, Value value) {
+  int t = time.elapsed();
   int64_t nodes = int64_t(TM.nodes_searched());
 
   OutputLine l;
@@ -100,26 +104,27 @@ void send_pv_info(SearchControl& c, const Position& pos, const Move pv[], int it
     l.str(" lowerbound");
   else if (value <= alpha)
     l.str(" upperbound");
-  l.str(" time ").num(t).str(" nodes ").num(nodes).str(" nps ").num(c.nps()).str(" pv ").pv(pv, printable_pv_length(pos, pv));
+  l.str(" time ").num(t).str(" nodes ").num(nodes).str(" nps ").num(nodes_per_second(time.elapsed()));
+  l.str(" pv ").pv(pv, printable_pv_length(pos, pv));
   l.send();
 
-  if (c.Log.active) {
+  if (log.active) {
     ValueType type = (value >= beta ? VALUE_TYPE_LOWER
                                     : value <= alpha ? VALUE_TYPE_UPPER : VALUE_TYPE_EXACT);
-    log_pretty_pv(c.Log.file, pos, t, iteration, nodes, value, type, pv);
+    log_pretty_pv(log.file, pos, t, iteration, nodes, value, type, pv);
   }
 }
 
-void send_multipv_info(const SearchControl& c, const Position& pos, const RootMoveList& rml,
+void send_multipv_info(const TimePlan& time, const Position& pos, const RootMoveList& rml,
                        int count, int lastSearched, int iteration) {
   for (int j = 0; j < std::min(count, rml.move_count()); j++) {
     OutputLine()
         .str("info multipv ").num(j + 1)
         .str(" score ").value(rml.get_move_score(j))
         .str(" depth ").num(j <= lastSearched ? iteration : iteration - 1)
-        .str(" time ").num(c.current_search_time())
+        .str(" time ").num(time.elapsed())
         .str(" nodes ").num(int64_t(TM.nodes_searched()))
-        .str(" nps ").num(c.nps())
+        .str(" nps ").num(nodes_per_second(time.elapsed()))
         .str(" pv ").pv(rml.get_move_pv(j), printable_pv_length(pos, rml.get_move_pv(j)))
         .send();
   }

@@ -12,7 +12,7 @@
 
 class Position;
 class RootMoveList;
-class SearchControl;
+class TimePlan;
 
 // The log of one search; a log that could not be opened or written skips the
 // notation work: its stream stays failed and the writes are dropped, so the search
@@ -22,27 +22,30 @@ struct SearchLog {
   std::ofstream file;
 };
 
+// Nodes per second of the active threads after elapsed milliseconds (0 at first).
+int64_t nodes_per_second(int elapsed);
+
 // "info nodes ... nps ... time ... hashfull ...": where the search stands at time t.
 void send_status_line(int t, int64_t nps);
 
 // The first scores of the root moves stand for iteration 1.
-void send_first_iteration(const SearchControl& c, const RootMoveList& rml);
+void send_first_iteration(const TimePlan& time, const RootMoveList& rml);
 
 // "info depth N" at the start of iteration N.
 void send_iteration_start(int iteration);
 
 // "info currmove": the root move now searched, once the search has run a second.
-void send_current_move(const SearchControl& c, Move move, int moveNumber);
+void send_current_move(const TimePlan& time, Move move, int moveNumber);
 
 // The line of a new best root move or a root fail high, with one variation: the
 // score is a lower bound at beta or above, an upper bound at alpha or below. The
 // search log gets the line too.
-void send_pv_info(SearchControl& c, const Position& pos, const Move pv[], int iteration,
-                  Value alpha, Value beta, Value value);
+void send_pv_info(const TimePlan& time, SearchLog& log, const Position& pos, const Move pv[],
+                  int iteration, Value alpha, Value beta, Value value);
 
 // The lines of several variations: the best count of the sorted root moves, those up
 // to lastSearched at this iteration's depth, the others at the previous one.
-void send_multipv_info(const SearchControl& c, const Position& pos, const RootMoveList& rml,
+void send_multipv_info(const TimePlan& time, const Position& pos, const RootMoveList& rml,
                        int count, int lastSearched, int iteration);
 
 // "bestmove", with "ponder" when there is a ponder move.

@@ -225,7 +225,7 @@ Value id_loop(SearchContext& s, const Position& pos, const Move searchMoves[]) {
   }
 
   // The quiescence scores stand for iteration 1, so the interface hears of it too.
-  send_first_iteration(s.Control, rml);
+  send_first_iteration(s.Control.Time, rml);
 
   TT.new_search();
   TM.resetTableStores();
@@ -306,7 +306,8 @@ Value id_loop(SearchContext& s, const Position& pos, const Move searchMoves[]) {
 
   // The log is complete and on disk before the interface hears the move: a
   // script may read it as soon as "bestmove" arrives.
-  log_search_end(s.Control.Log, p, int64_t(TM.nodes_searched()), s.Control.nps(), bestMove, ponderMove);
+  log_search_end(s.Control.Log, p, int64_t(TM.nodes_searched()), s.Control.nps(), bestMove,
+                 ponderMove);
   send_best_move(bestMove, ponderMove);
   return rml.get_move_score(0);
 }
@@ -365,7 +366,7 @@ Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveLis
       ss[0].currentMove = move;
 
       if (!failedHigh)
-        send_current_move(s.Control, move, i + 1);
+        send_current_move(s.Control.Time, move, i + 1);
 
       const MoveFacts f = examine_move(s.Rules, pos, move, ci, true, false, false);
       Depth newDepth = depth + f.ext;
@@ -397,7 +398,7 @@ Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveLis
         }
         failedHigh = false;
 
-        send_pv_info(s.Control, pos, ss[0].pv, it, alpha, beta, value);
+        send_pv_info(s.Control.Time, s.Control.Log, pos, ss[0].pv, it, alpha, beta, value);
 
         // The re-search after a fail high, each time with a wider window.
         if (s.AspirationDelta <= 0)
@@ -427,7 +428,7 @@ Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveLis
         // A move that failed high and then low on its re-search: the interface
         // hears of that too, so no bound it was shown stays without an answer.
         if (researched)
-          send_pv_info(s.Control, pos, ss[0].pv, it, alpha, beta, value);
+          send_pv_info(s.Control.Time, s.Control.Log, pos, ss[0].pv, it, alpha, beta, value);
       } else {
         update_pv(ss, 0);
         keep_root_move(pos, rml, i, value, ss[0].pv);
@@ -438,13 +439,13 @@ Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveLis
           if (i > 0)
             s.Control.Time.BestMoveChangesByIteration[it]++;
 
-          send_pv_info(s.Control, pos, ss[0].pv, it, alpha, beta, value);
+          send_pv_info(s.Control.Time, s.Control.Log, pos, ss[0].pv, it, alpha, beta, value);
 
           if (value > alpha)
             alpha = value;
         } else {  // MultiPV > 1
           rml.sort_multipv(i);
-          send_multipv_info(s.Control, pos, rml, s.MultiPV, i, it);
+          send_multipv_info(s.Control.Time, pos, rml, s.MultiPV, i, it);
           alpha = rml.get_move_score(std::min(i, s.MultiPV - 1));
         }
       }  // PV move or new best move

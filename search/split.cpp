@@ -48,8 +48,8 @@ void report_new_best_move(const Position& pos, RootPass& pass) {
     return;
   pass.unreported = false;
   SearchControl& control = context_of(0).Control;
-  send_pv_info(control, pos, pass.unreportedPv, control.Shared.Iteration, -VALUE_INFINITE,
-               VALUE_INFINITE, pass.unreportedValue);
+  send_pv_info(control.Time, control.Log, pos, pass.unreportedPv, control.Shared.Iteration,
+               -VALUE_INFINITE, VALUE_INFINITE, pass.unreportedValue);
 }
 
 namespace {
@@ -178,7 +178,7 @@ void sp_search_root(SplitPoint* sp, int threadID, SearchStack ss[]) {
     sp->lock.unlock();
 
     if (threadID == 0)
-      send_current_move(context_of(0).Control, move, i + 1);
+      send_current_move(context_of(0).Control.Time, move, i + 1);
 
     const uint64_t nodes = self.nodes.load(std::memory_order_relaxed);
     const uint64_t our = self.betaCutOffs[us].load(std::memory_order_relaxed);
