@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -75,12 +76,15 @@ protected:
   std::unique_ptr<SearchContext> context_;
   SearchContext* outer_ = nullptr;
 
-  // A fresh search to a fixed depth with the given thread count; returns stdout.
-  static std::string search(const std::string& fen, int depth, int threads) {
+  // A fresh search to a fixed depth with the given thread count; returns stdout. A
+  // clock below a second (which a depth limit leaves unused) makes thread 0 poll its
+  // input every thousand nodes of all threads together.
+  static std::string search(const std::string& fen, int depth, int threads, int clock = 0) {
     change_option(OptionThreads, std::to_string(threads));
     Position pos(fen);
     SearchLimits limits;
     limits.depth = depth;
+    limits.time[WHITE] = limits.time[BLACK] = clock;
     prepare(limits);
     testing::internal::CaptureStdout();
     think(pos, limits);
@@ -985,3 +989,206 @@ TEST_F(Threads, RootMovesAreSharedAndTheLastLineIsTheAnswer) {
 }
 
 }  // namespace
+
+// A score of an "info" line as one number: mates far beyond any centipawn value.
+int score_number(const std::string& kind, int n) {
+  if (kind == "mate")
+    return n > 0 ? 32000 - n : -32000 - n;
+  return n;
+}
+
+// What a search with several threads shows of a position with one clearly better
+// move: the answer, its score, and every variation shown on the way that claims a
+// score (exact or a lower bound) for another move above the margin.
+struct ParallelAnswer {
+  std::string bestmove;
+  int score = 0;
+  std::vector<std::string> falseClaims;
+};
+
+ParallelAnswer read_answer(const std::string& out, const std::string& best, int margin) {
+  ParallelAnswer a;
+  a.bestmove = best_move(out);
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) {
+    size_t s = l.find(" score "), p = l.find(" pv ");
+    if (l.rfind("info depth ", 0) != 0 || s == std::string::npos || p == std::string::npos)
+      continue;
+    std::istringstream ls(l.substr(s + 7));
+    std::string kind, bound, move;
+    int n = 0;
+    ls >> kind >> n >> bound;
+    a.score = score_number(kind, n);
+    std::istringstream(l.substr(p + 4)) >> move;
+    if (move != best && bound != "upperbound" && a.score > margin)
+      a.falseClaims.push_back(l);
+  }
+  return a;
+}
+
+// Passes the search's output on to the captured output, but for the "readyok"
+// answers to the "isready" lines that a thread of its own queues on the engine's
+// input one after another. At each answer thread 0, which polls the input, looks
+// whether the root's moves are being shared in the iteration given, and then
+// stops that split point once, the way a fail high of another thread stops it.
+class RootSplitStopper : public std::streambuf {
+public:
+  // ask queues an "isready" on the engine's input.
+  explicit RootSplitStopper(std::function<void()> ask) {
+    old_ = std::cout.rdbuf(this);
+    asker_ = std::thread([this, ask] {
+      while (!done_) {
+        if (answers_ == asked_) {
+          asked_++;
+          ask();
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+  }
+  ~RootSplitStopper() override {
+    done_ = true;
+    asker_.join();
+    while (Bioskey())
+      read_input_command();
+    std::cout.rdbuf(old_);
+  }
+  // How many iterations had their root split point stopped.
+  int stops() const { return stops_; }
+
+protected:
+  int overflow(int c) override {
+    if (c != EOF)
+      put(char(c));
+    return c == EOF ? 0 : c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; i++)
+      put(s[i]);
+    return n;
+  }
+  int sync() override { return old_->pubsync(); }
+
+private:
+  void put(char c) {
+    if (c != '\n') {
+      line_ += c;
+      return;
+    }
+    if (line_ == "readyok") {
+      SplitPoint& root = TM.split_point(0, 0);
+      const int it = context_of(0).Control.Shared.Iteration;
+      if (it > lastStopped_ && TM.thread(0).activeSplitPoints > 0 && root.ply == 0 && root.cpus > 1) {
+        root.stopRequest = true;
+        lastStopped_ = it;
+        stops_++;
+      }
+      answers_++;
+    } else {
+      line_ += '\n';
+      old_->sputn(line_.data(), std::streamsize(line_.size()));
+    }
+    line_.clear();
+  }
+
+  std::streambuf* old_;
+  std::string line_;
+  std::thread asker_;
+  std::atomic<int> asked_{0}, answers_{0};
+  std::atomic<bool> done_{false};
+  int lastStopped_ = 0, stops_ = 0;
+};
+
+struct ClearBest {
+  const char* fen;
+  const char* best;
+  int margin;  // the best move scores above it, every other one below
+};
+
+// The score of the second best move, from the last line of a search showing two variations.
+int second_best_score(const std::string& out) {
+  int score = 0;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("info multipv 2 score ", 0) == 0) {
+      std::istringstream ls(l.substr(21));
+      std::string kind;
+      int n = 0;
+      ls >> kind >> n;
+      score = score_number(kind, n);
+    }
+  return score;
+}
+
+// Positions with one move far better than the rest (mates, material won, the one
+// move that is not mated), searched to a fixed depth with 4 and 8 threads: the
+// same answer as one thread, a score beyond the same margin, and no variation shown
+// on the way that credits another move with a score beyond it. There the root's
+// moves after the first are shared among the threads: a move that only ties the
+// best so far is no new best (with mate scores every move that fails low ties it),
+// and a move stopped half-way is searched again, its partial value never taken.
+// A stop comes with another thread's fail high, seldom in positions like these:
+// so each is also searched with the root's split point stopped once in every
+// iteration where it is caught running (the partial values, about 0, lie far
+// above the losing side's best and far below the winning side's).
+TEST_F(Threads, SeveralThreadsChooseWhatOneThreadChooses) {
+  const ClearBest cases[] = {
+    { "r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", "f8c5", 10000 },  // mate in 3
+    { "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", "g3g6", 10000 },    // mate in 2
+    { "r3k2r/ppp2ppp/2n5/3N4/8/8/PPP2PPP/R3K2R w KQkq - 0 1", "d5c7", 200 },            // a fork
+    { "1kn5/7P/p5r1/P1pb4/1P6/1PR2B1P/1N1B1K2/r4r2 w - - 0 1", "f2e2", -5000 },         // only Ke2 not mated
+    { "1n1qk3/5N2/2rP4/3K1P1p/1PR2P2/8/R7/2q1b3 w - - 0 1", "c4c1", -5000 },            // only Rc1 not mated
+  };
+  const int depth = 9;
+#if defined(__SANITIZE_THREAD__)
+  // Checked for races: fewer searches, and fewer threads than cores; the margins
+  // are checked in the plain build.
+  const bool ThreadSanitized = true;
+  const int repeats = 1;
+  const int threadCounts[] = { 4 };
+#else
+  const bool ThreadSanitized = false;
+  const int repeats = 3;
+  const int threadCounts[] = { 4, 8 };
+#endif
+  int stops = 0;
+  for (const ClearBest& c : cases) {
+    SCOPED_TRACE(c.fen);
+    ParallelAnswer alone = read_answer(search(c.fen, depth, 1), c.best, c.margin);
+    ASSERT_EQ(alone.bestmove, c.best);
+    ASSERT_GT(alone.score, c.margin);
+    ASSERT_TRUE(alone.falseClaims.empty()) << alone.falseClaims[0];
+    if (!ThreadSanitized) {
+      set_option_value(OptionMultiPV, "2");
+      const int second = second_best_score(search(c.fen, depth, 1));
+      set_option_value(OptionMultiPV, "1");
+      ASSERT_LT(second, c.margin);
+    }
+    int rootSplits = 0;
+    for (int threads : threadCounts)
+      for (int r = 0; r < repeats; r++)
+        for (bool stopOnce : { false, true }) {
+          SCOPED_TRACE(::testing::Message() << threads << " threads" << (stopOnce ? ", root split stopped once" : ""));
+          std::string out;
+          {
+            std::unique_ptr<RootSplitStopper> stopper;
+            if (stopOnce)
+              stopper.reset(new RootSplitStopper([] { feed("isready"); }));
+            out = search(c.fen, depth, threads, stopOnce ? 999 : 0);
+            if (stopper)
+              stops += stopper->stops();
+          }
+          rootSplits += root_splits_made();
+          ParallelAnswer a = read_answer(out, c.best, c.margin);
+          EXPECT_EQ(a.bestmove, c.best) << out;
+          EXPECT_GT(a.score, c.margin) << out;
+          EXPECT_TRUE(a.falseClaims.empty()) << a.falseClaims[0];
+        }
+    // The position tests the root's split: its moves were shared, if not in every search.
+    EXPECT_GT(rootSplits, 0);
+  }
+  // The root's split point is brief at times (a mate found leaves every other move
+  // failing low at once) and a stop may miss it, but not in most searches.
+  const int stoppedSearches = int(sizeof(cases) / sizeof(cases[0]) * sizeof(threadCounts) / sizeof(int)) * repeats;
+  EXPECT_GT(stops, stoppedSearches / 2);
+}
