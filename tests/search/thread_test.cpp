@@ -5,9 +5,11 @@
 // searched by one thread at chosen bounds and move counts (a cut-off stops the
 // helpers, a stopped thread's value is dropped, no window search once alpha reached
 // beta, the null window of a non-PV split point, no move-count pruning while every
-// move so far is mated), the cap on threads per split point for booked and joining
-// threads alike, and whole searches with several threads (mates still found
-// exactly, every thread's nodes counted, helpers asleep after the search).
+// move so far is mated), the root's split point searched the same way (a tie is no
+// new best, a stopped move stays to do), the cap on threads per split point for
+// booked and joining threads alike, and whole searches with several threads (mates
+// still found exactly, every thread's nodes counted, helpers asleep after the
+// search, the move one thread chooses where one move is clearly best).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -323,6 +325,9 @@ TEST_F(Threads, IdleThreadsJoinRunningSplitPoints) {
     { "C's moves taken", 5, false, "C", 2, 'B' },
     { "none open", 5, false, "ABC", 2, '-' },
     { "waiting master: only below its own", 4, true, "", 2, '-' },
+    // Its last thread has left (a moment before its moves were closed): the split
+    // point has ended and takes no thread, nor does it send this one elsewhere.
+    { "C ended: no thread left", 5, false, "", 0, '-' },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -364,8 +369,10 @@ TEST_F(Threads, IdleThreadsJoinRunningSplitPoints) {
     EXPECT_EQ(tm->late_joins(), joined ? 1u : 0u);
     if (!joined) {
       EXPECT_EQ(tm->thread(c.joiner).state, THREAD_AVAILABLE);
-      for (SplitPoint* sp : sps)
+      for (SplitPoint* sp : sps) {
         EXPECT_EQ(sp->slaves[c.joiner], 0);
+        EXPECT_EQ(sp->cpus, sp == cc ? c.busyAtC : 2);
+      }
       continue;
     }
     SplitPoint* sp = sps[c.expected - 'A'];
@@ -1191,4 +1198,156 @@ TEST_F(Threads, SeveralThreadsChooseWhatOneThreadChooses) {
   // failing low at once) and a stop may miss it, but not in most searches.
   const int stoppedSearches = int(sizeof(cases) / sizeof(cases[0]) * sizeof(threadCounts) / sizeof(int)) * repeats;
   EXPECT_GT(stops, stoppedSearches / 2);
+}
+
+// A root split point whose moves thread 0 searches alone, as LoneSplit does below
+// the root: the root moves are those given (in the order of their first scores),
+// the first of them searched already by the master, which found the pass's alpha
+// and made it the root's variation.
+class LoneRootSplit {
+public:
+  LoneRootSplit(const std::string& fen, const std::vector<std::string>& moves, Depth depth, Value alpha,
+                Value beta)
+      : pos_(fen), sp_(new SplitPoint()), context_(context_of(0)), pass_(context_.Pass) {
+    std::memset(static_cast<void*>(ss_), 0, sizeof(ss_));
+    init_stack_plies(ss_);
+    Move only[8] = { MOVE_NONE };
+    for (size_t i = 0; i < moves.size() && i < 7; i++)
+      only[i] = move_from_string(pos_, moves[i]);
+    context_.Control.Shared.AbortSearch = false;
+    context_.Rml.init(pos_, only);
+    pass_.rml = &context_.Rml;
+    std::fill(pass_.done, pass_.done + MaxRootMoves, false);
+    pass_.done[0] = true;
+    pass_.failHigh = -1;
+    pass_.failHighValue = VALUE_NONE;
+    pass_.unreported = false;
+    pass_.bestMoveChanges = 0;
+    ss_[0].pv[0] = context_.Rml.get_move(0);
+    ss_[0].pv[1] = MOVE_NONE;
+
+    SplitPoint& sp = *sp_;
+    sp.parent = nullptr;
+    sp.pos = &pos_;
+    sp.pvNode = true;
+    sp.depth = depth;
+    sp.mateThreat = false;
+    sp.beta = beta;
+    sp.ply = 0;
+    sp.master = 0;
+    sp.excludedMove = MOVE_NONE;
+    sp.mp = nullptr;
+    sp.parentSstack = ss_;
+    sp.alpha = alpha;
+    sp.bestValue = alpha;
+    sp.moves = 1;
+    sp.cpus = 1;
+    sp.stopRequest = false;
+    sp.joinable = false;
+    sp.slaves[0] = 1;
+    sp.work = sp_search_root;
+    sp.rootPass = &pass_;
+  }
+
+  // Searches the root moves left (once); returns the nodes searched.
+  uint64_t run() {
+    TT.clear();
+    H.clear();
+    TM.clearGains();
+    SplitPoint& sp = *sp_;
+    Thread& t = TM.thread(0);
+    t.nodes = 0;
+    t.splitPoint = &sp;
+    SearchStack* ss = t.work_stack();
+    std::memcpy(static_cast<void*>(ss), ss_, 4 * sizeof(SearchStack));
+    context_.Control.start(monotonic_time_ms(), infinite_search(), WHITE);
+    testing::internal::CaptureStdout();
+    sp.work(&sp, 0, ss);
+    output_ = testing::internal::GetCapturedStdout();
+    t.splitPoint = nullptr;
+    return t.nodes;
+  }
+
+  // What thread 0 told the interface meanwhile.
+  const std::string& output() const { return output_; }
+
+  SplitPoint& sp() { return *sp_; }
+  const RootPass& pass() const { return pass_; }
+  const RootMoveList& rml() const { return context_.Rml; }
+  // The root's variation, where a new best move goes.
+  const Move* root_pv() const { return ss_[0].pv; }
+
+private:
+  Position pos_;
+  SearchStack ss_[PLY_MAX_PLUS_2];
+  std::unique_ptr<SplitPoint> sp_;
+  SearchContext& context_;
+  RootPass& pass_;
+  std::string output_;
+};
+
+// At the root's split point a move is a new best only above alpha: the second of
+// two mates in one, searched once the first has made alpha that mate, only ties
+// it; one point lower it is the new best (its variation and value kept, to be
+// reported).
+TEST_F(Threads, RootSplitTakesNoTieAsNewBest) {
+  ASSERT_TRUE(helpers_asleep());
+  search_alone();
+  const char* fen = "6k1/5ppp/8/8/8/8/8/RR4K1 w - - 0 1";  // Ra8 and Rb8 mate
+  for (int below : { 0, 1 }) {
+    SCOPED_TRACE(below ? "alpha below the mate" : "alpha the mate");
+    const Value alpha = Value(value_mate_in(1) - below);
+    LoneRootSplit s(fen, { "a1a8", "b1b8" }, Depth(3 * OnePly), alpha, VALUE_INFINITE);
+    ASSERT_EQ(s.rml().move_count(), 2);
+    const Move first = s.rml().get_move(0), second = s.rml().get_move(1);
+    s.run();
+    const RootPass& p = s.pass();
+    EXPECT_TRUE(p.done[1]);
+    EXPECT_EQ(p.failHigh, -1);
+    EXPECT_EQ(s.sp().alpha, below ? value_mate_in(1) : alpha);
+    EXPECT_EQ(s.sp().bestValue, below ? value_mate_in(1) : alpha);
+    EXPECT_EQ(p.bestMoveChanges, below);
+    // A new best move another thread found is reported by thread 0, here at once.
+    EXPECT_EQ(last_pv_move(s.output()), below ? move_to_string(second) : "") << s.output();
+    EXPECT_EQ(s.root_pv()[0], below ? second : first);
+    EXPECT_EQ(s.rml().get_move_score(1), below ? value_mate_in(1) : -VALUE_INFINITE);
+  }
+}
+
+// A root move whose search is stopped half-way (the root's split point stopped, as
+// another thread's fail high stops it, or the whole search aborted) is not done: it
+// stays to be searched again, and its partial value is no result, however far above
+// alpha. The stop comes at the 1000th node of a move whose search would take hours.
+TEST_F(Threads, RootSplitLeavesAStoppedMoveToDo) {
+  ASSERT_TRUE(helpers_asleep());
+  search_alone();
+  for (bool abort : { false, true }) {
+    SCOPED_TRACE(abort ? "search aborted" : "split point stopped");
+    LoneRootSplit s(Middlegame, { "d1d3", "a1c1", "f1e1" }, Depth(30 * OnePly), Value(-20000), Value(20000));
+    ASSERT_EQ(s.rml().move_count(), 3);
+    const Move first = s.rml().get_move(0);
+    const Value secondScore = s.rml().get_move_score(1);
+    SplitPoint* sp = &s.sp();
+    ActAtNode stop(1000, [sp, abort] {
+      if (abort)
+        context_of(0).Control.Shared.AbortSearch = true;
+      else
+        sp->stopRequest = true;
+    });
+    uint64_t nodes = s.run();
+    ASSERT_TRUE(stop.fired());
+    EXPECT_LT(nodes, 2000u);
+    const RootPass& p = s.pass();
+    EXPECT_EQ(s.sp().moves, 2);  // one move taken
+    EXPECT_FALSE(p.done[1]);
+    EXPECT_FALSE(p.done[2]);
+    EXPECT_EQ(p.failHigh, -1);
+    EXPECT_FALSE(p.unreported);
+    EXPECT_EQ(p.bestMoveChanges, 0);
+    EXPECT_EQ(s.sp().alpha, Value(-20000));
+    EXPECT_EQ(s.sp().bestValue, Value(-20000));
+    EXPECT_EQ(s.root_pv()[0], first);
+    EXPECT_EQ(s.rml().get_move_score(1), secondScore);
+    context_of(0).Control.Shared.AbortSearch = false;
+  }
 }
