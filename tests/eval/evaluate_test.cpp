@@ -5,12 +5,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -479,6 +481,80 @@ TEST(Evaluate, CornerBishopCountsInChess960Games) {
   EXPECT_TRUE(copy.is_chess960());
   const Value chess960 = evaluate(copy, ei, chess960Caches);
   EXPECT_LT(chess960, normal);
+}
+
+// A FEN of White to move with the pieces given as "Ke1 kd8 Ba1 Pb2 ...".
+std::string fen_of(const std::string& pieces) {
+  char board[8][8];
+  for (auto& rank : board)
+    for (char& sq : rank)
+      sq = 0;
+  std::istringstream in(pieces);
+  for (std::string p; in >> p;)
+    board[p[2] - '1'][p[1] - 'a'] = p[0];
+  std::string fen;
+  for (int r = 7; r >= 0; r--) {
+    int empty = 0;
+    for (int f = 0; f < 8; f++) {
+      if (!board[r][f]) {
+        empty++;
+        continue;
+      }
+      if (empty)
+        fen += char('0' + empty);
+      empty = 0;
+      fen += board[r][f];
+    }
+    if (empty)
+      fen += char('0' + empty);
+    if (r)
+      fen += '/';
+  }
+  return fen + " w - - 0 1";
+}
+
+// A bishop in a corner of its own first rank behind its own pawn is walled in:
+// in a Chess960 game only (where it starts there), for either colour and in either
+// corner, costing twice the penalty when the square in front of the pawn is taken,
+// the penalty when a second pawn stands on the bishop's diagonal beyond it, and
+// half of it otherwise; a bishop in the other side's corners, or without the pawn,
+// costs nothing. The cost is the whole difference between the evaluation of the
+// position as a Chess960 game and as a standard one (each with caches of its own).
+TEST(Evaluate, CornerBishopTableOverCornersAndColours) {
+  struct Case {
+    const char* pieces;  // besides the kings on the other wing and a rook each (no endgame rule)
+    int penalty;         // in the bishop's colour's favour (negative: against it)
+  } cases[] = {
+    // White in its corners: pawn alone, a piece in front of it, a second pawn.
+    { "Ba1 Pb2", -50 },  { "Ba1 Pb2 Nb3", -200 }, { "Ba1 Pb2 pb3", -200 }, { "Ba1 Pb2 Pc3", -100 },
+    { "Bh1 Pg2", -50 },  { "Bh1 Pg2 ng3", -200 }, { "Bh1 Pg2 Pf3", -100 },
+    // Black in its corners, the same.
+    { "ba8 pb7", -50 },  { "ba8 pb7 Pb6", -200 }, { "ba8 pb7 pc6", -100 },
+    { "bh8 pg7", -50 },  { "bh8 pg7 ng6", -200 }, { "bh8 pg7 pf6", -100 },
+    // No pawn of its own in front, or the other side's corner: nothing.
+    { "Ba1 pb2", 0 },    { "Bh1", 0 },            { "Bh1 Pf2", 0 },
+    { "Ba8 Pb7", 0 },    { "Bh8 Pg7", 0 },        { "ba1 pb2", 0 },        { "bh1 pg2", 0 },
+  };
+  for (const Case& c : cases) {
+    const std::string pieces(c.pieces);
+    const bool queenSide = pieces.find('a') == 1;
+    const std::string kings = queenSide ? " Kg1 kg8 Rd1 rd8" : " Kb1 kb8 Rd1 rd8";
+    const std::string fen = fen_of(pieces + kings);
+    SCOPED_TRACE(fen);
+    const bool white = std::isupper(static_cast<unsigned char>(pieces[0]));
+    EvalCaches standardCaches, chess960Caches;
+    standardCaches.create();
+    chess960Caches.create();
+    Position pos(fen);
+    EvalInfo standard, chess960;
+    evaluate(pos, standard, standardCaches);
+    pos.set_chess960(true);
+    evaluate(pos, chess960, chess960Caches);
+    // The evaluation's sum of terms is White's.
+    const int expected = white ? c.penalty : -c.penalty;
+    EXPECT_EQ(mg_value(chess960.value) - mg_value(standard.value), expected);
+    EXPECT_EQ(eg_value(chess960.value) - eg_value(standard.value), expected);
+  }
 }
 
 // Bishops in the corners behind their own pawns are judged only in Chess960.
