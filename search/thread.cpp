@@ -519,7 +519,7 @@ bool ThreadsManager::join_running_split_point(int threadID) {
   if (!open || !room_for(threadID))
     return false;
 
-  std::lock_guard<std::mutex> mpLock(MPLock);
+  std::lock_guard<SpinLock> mpLock(MPLock);
 
   if (self.state.load(std::memory_order_relaxed) != THREAD_AVAILABLE || !room_for(threadID))
     return false;
@@ -577,7 +577,7 @@ bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value
 
   Thread& m = threads[master];
 
-  std::unique_lock<std::mutex> mpLock(MPLock);
+  std::unique_lock<SpinLock> mpLock(MPLock);
 
   // No thread to share the node with, or nested too deep: the node goes on alone.
   if (!available_thread_exists(master) ||

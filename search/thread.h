@@ -14,6 +14,7 @@
 #include "eval/evaluate.h"
 #include "search/history.h"
 #include "search/searchstack.h"
+#include "search/spinlock.h"
 #include "search/tt.h"
 
 class MovePicker;
@@ -65,7 +66,7 @@ struct SplitPoint {
   // (moves is then the index of the next one to look at).
   MovePicker* mp;
   SearchStack* parentSstack;
-  alignas(64) std::mutex lock;
+  alignas(64) SpinLock lock;
   std::atomic<Value> alpha;
   std::atomic<Value> bestValue;
   std::atomic<int> moves;
@@ -252,7 +253,7 @@ private:
   std::atomic<int> UsableProcessors;
   Thread threads[MAX_THREADS];
   SplitPoint SplitPointStack[MAX_THREADS][ACTIVE_SPLIT_POINTS_MAX];
-  std::mutex MPLock;
+  SpinLock MPLock;
   std::mutex WaitLock;
   std::condition_variable WaitCond;
   std::thread handles[MAX_THREADS];
