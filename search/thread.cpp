@@ -182,16 +182,6 @@ int usable_processors() {
 // and three below.
 inline int first_shared_record(int ply) { return ply > 0 ? ply - 1 : 0; }
 
-// How many threads a split point may take, under the option's cap. Below a node
-// off the principal variation the first move that fails high makes the others'
-// work useless, so such a node takes fewer; at the root and on the principal
-// variation every move is searched anyway, and the idle threads that find only a
-// full split point to help would otherwise wait.
-const int NonPvThreadCap = 6;
-inline int thread_cap(const SplitPoint& sp, int optionCap) {
-  return sp.pvNode ? optionCap : std::min(optionCap, NonPvThreadCap);
-}
-
 // How often a main thread waiting at its split point polls.
 const std::chrono::milliseconds WaitPollInterval(1);
 
@@ -501,9 +491,7 @@ bool ThreadsManager::join_running_split_point(int threadID) {
   int ownLevels = self.activeSplitPoints.load(std::memory_order_relaxed);
   const SplitPoint* own = ownLevels ? &SplitPointStack[threadID][ownLevels - 1] : nullptr;
 
-  // A first look without the lock, at atomics only: is any split point open? (The
-  // lower cap of a node off the principal variation is a plain field: it waits
-  // for the lock.)
+  // A first look without the lock, at atomics only: is any split point open?
   const int maxCpus = MaxThreadsPerSplitPoint.load(std::memory_order_relaxed);
   bool open = false;
   for (int m = 0; m < n && !open; m++) {
@@ -535,7 +523,7 @@ bool ThreadsManager::join_running_split_point(int threadID) {
       SplitPoint* sp = &SplitPointStack[m][l];
       if (!sp->joinable.load(std::memory_order_relaxed) ||
           sp->stopRequest.load(std::memory_order_relaxed) ||
-          sp->cpus.load(std::memory_order_relaxed) >= thread_cap(*sp, maxCpus) ||
+          sp->cpus.load(std::memory_order_relaxed) >= maxCpus ||
           (own && !lies_below(sp, own)))
         continue;
       if (!best || sp->depth > best->depth)
@@ -546,10 +534,9 @@ bool ThreadsManager::join_running_split_point(int threadID) {
     return false;
 
   // The split point ends when its count reaches 0 and never comes back from there.
-  const int cap = thread_cap(*best, maxCpus);
   int c = best->cpus.load(std::memory_order_relaxed);
   do {
-    if (c == 0 || c >= cap)
+    if (c == 0 || c >= maxCpus)
       return false;
   } while (!best->cpus.compare_exchange_weak(c, c + 1));
 
@@ -616,7 +603,7 @@ bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value
   m.activeSplitPoints.store(m.activeSplitPoints.load(std::memory_order_relaxed) + 1);
 
   // Book the slaves; only a thread still available takes the booking.
-  const int maxCpus = thread_cap(*sp, MaxThreadsPerSplitPoint.load(std::memory_order_relaxed));
+  const int maxCpus = MaxThreadsPerSplitPoint.load(std::memory_order_relaxed);
   for (int i = 0; i < active_threads() && sp->cpus.load(std::memory_order_relaxed) < maxCpus; i++) {
     if (!thread_is_available(i, master))
       continue;

@@ -320,7 +320,7 @@ TEST_F(Threads, IdleThreadsJoinRunningSplitPoints) {
     char expected;        // the split point joined, or '-'
   } cases[] = {
     { "the deepest open one", 5, false, "", 2, 'C' },
-    { "C full", 5, false, "", 6, 'B' },  // off the principal variation: six at most
+    { "C full", 5, false, "", 8, 'B' },
     { "C stopped", 5, false, "S", 2, 'B' },
     { "C's moves taken", 5, false, "C", 2, 'B' },
     { "none open", 5, false, "ABC", 2, '-' },
@@ -828,7 +828,7 @@ TEST_F(Threads, SplitPointPrunesOnlyWhenNotEveryMoveSoFarIsMated) {
 
 // A split point takes at most "Maximum Number of Threads per Split Point" threads,
 // the master included: those it books when it starts and those that join it later
-// while it runs; one off the principal variation at most six of them. Threads 1-7
+// while it runs, on the principal variation or off it. Threads 1-7
 // of a manager of its own are records only; the master (the test thread) searches
 // the split point's moves and, at its first node, the threads that were busy at
 // the split come free and try to join, and then all the helpers leave again.
@@ -843,8 +843,7 @@ TEST_F(Threads, SplitPointTakesNoMoreThreadsThanItsCap) {
     int threads;      // the most this split point takes
   } cases[] = {
     { 4, true, 7, 0, 4 },  { 5, true, 2, 5, 5 },  { 8, true, 7, 0, 8 },  { 6, true, 3, 1, 6 },
-    { 7, true, 1, 6, 7 },  { 8, false, 7, 0, 6 }, { 8, false, 2, 5, 6 }, { 7, false, 5, 0, 6 },
-    { 5, false, 2, 5, 5 }, { 8, false, 3, 1, 6 },
+    { 7, true, 1, 6, 7 },  { 8, false, 7, 0, 8 }, { 7, false, 2, 5, 7 }, { 5, false, 2, 5, 5 },
   };
   Position pos(Middlegame);
   for (const Case& c : cases) {
