@@ -615,3 +615,53 @@ TEST_F(SearchProtocol, SameSearchInBothBuilds) {
 }
 
 }  // namespace
+
+// The variation shown ends at a draw by the rules, the game's moves before the root
+// counted: at the third occurrence of a position, not at the second. Black's king
+// walks against White's rook: searched once (the table then knows the positions
+// after ...Ke4 and on), then the king steps to e4 and back to e5 while the rook
+// goes to h2 and back: at the root the losing side's ...Ke4 reaches a position
+// seen once before (a twofold repetition: the game goes on, and the variation with
+// it); after another such round ...Ke4 makes it the third time (the variation ends
+// with that move). No move is shown after a drawn position.
+TEST_F(SearchProtocol, VariationEndsAtTheThirdOccurrenceNotTheSecond) {
+  const std::string fen = "8/8/8/8/3k4/8/1K6/7R b - - 0 1";
+  Engine e;
+  start(e);
+  e.send("setoption name Threads value 1");
+  e.send("position fen " + fen);
+  e.send("go depth 10");
+  check_search_output(until_bestmove(e), fen);
+  for (int rounds : { 1, 2 }) {
+    SCOPED_TRACE(::testing::Message() << rounds << " times on e4 before");
+    std::string moves = " d4e4 h1h2 e4e5 h2h1";
+    if (rounds == 2)
+      moves += " e5e4 h1h2 e4e5 h2h1";
+    e.send("position fen " + fen + " moves" + moves);
+    e.send("go depth 10");
+    std::vector<std::string> lines = until_bestmove(e);
+    EXPECT_EQ(check_search_output(lines, fen, moves), "e5e4") << harness::join(lines);
+    std::string last;
+    for (const std::string& l : lines)
+      if (std::regex_match(l, PvLine))
+        last = l;
+    ASSERT_EQ(field(last, "depth"), 10) << harness::join(lines);
+    EXPECT_NE(last.find(" score cp 0 "), std::string::npos) << last;  // the repetition's draw
+    const std::vector<std::string> pv = uci_board::pv_of(last);
+    uci_board::Board board(fen);
+    for (const std::string& m : words(moves))
+      ASSERT_TRUE(board.play(m)) << m;
+    for (const std::string& m : pv) {
+      ASSERT_FALSE(board.drawn()) << "a move after the draw: " << last;
+      ASSERT_TRUE(board.play(m)) << last;
+    }
+    if (rounds == 1) {
+      EXPECT_GT(pv.size(), 5u) << last;
+    } else {
+      EXPECT_EQ(pv.size(), 1u) << last;
+      EXPECT_TRUE(board.drawn()) << last;
+    }
+  }
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
