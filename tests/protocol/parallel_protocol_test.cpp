@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <random>
@@ -204,3 +205,52 @@ TEST_F(ParallelProtocol, BenchmarkWithSeveralThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// Milliseconds from "stop" to the "bestmove" of a running "go infinite" (-1 if none came).
+double stop_answer_ms(Engine& e) {
+  const auto sent = std::chrono::steady_clock::now();
+  e.send("stop");
+  if (!e.wait_for_prefix("bestmove"))
+    return -1;
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+}
+
+}  // namespace
+
+// "stop" with several threads is answered at once, whether it finds the search
+// running or already waiting for it (an infinite search of a mate in one that has
+// finished its last iteration). The bounds are generous, for a busy machine and
+// the sanitizer builds, but a wait that looked at the input only every 200 ms
+// would take about 100 ms per stop on average.
+TEST_F(ParallelProtocol, StopIsAnsweredAtOnce) {
+  Engine e;
+  start(e);
+  e.send("setoption name Threads value " + std::to_string(MostThreads));
+  const int stops = 20;
+  double waitingTotal = 0, runningWorst = 0;
+  for (int i = 0; i < stops; i++) {
+    SCOPED_TRACE(i);
+    // Finished: the last iteration's line has come, the search waits for "stop".
+    e.send("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    e.send("go infinite");
+    ASSERT_TRUE(e.wait_for_prefix("info depth 100 score"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    double ms = stop_answer_ms(e);
+    ASSERT_GE(ms, 0);
+    waitingTotal += ms;
+
+    // Running: stopped a few milliseconds in.
+    e.send("position fen r1bq1r1k/b1p1npp1/p2p3p/1p6/3PP3/1B2NN2/PP3PPP/R2Q1RK1 w - - 1 16");
+    e.send("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + 2 * i));
+    ms = stop_answer_ms(e);
+    ASSERT_GE(ms, 0);
+    runningWorst = std::max(runningWorst, ms);
+  }
+  EXPECT_LT(waitingTotal / stops, 40.0);
+  EXPECT_LT(runningWorst, 1000.0);
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
+}
