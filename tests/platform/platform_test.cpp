@@ -16,6 +16,7 @@
 #include "platform/debug.h"
 #include "platform/input.h"
 #include "platform/system.h"
+#include "tests/pinning.h"
 
 namespace {
 
@@ -82,13 +83,7 @@ TEST(CpuCount, FollowsTheAffinityMask) {
 
   if (mine < 3)
     GTEST_SKIP() << "fewer than three processors to pin to";
-  cpu_set_t three;
-  CPU_ZERO(&three);
-  for (int cpu = 0, n = 0; n < 3; cpu++)
-    if (CPU_ISSET(cpu, &saved)) {
-      CPU_SET(cpu, &three);
-      n++;
-    }
+  cpu_set_t three = test_support::first_processors(saved, 3);
   ASSERT_EQ(sched_setaffinity(0, sizeof three, &three), 0);
   int pinned = cpu_count();
   ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/protocol/harness.h"
+#include "tests/pinning.h"
 
 namespace {
 
@@ -42,13 +43,7 @@ TEST(Deployment, PinnedEngineDefaultsFollowItsProcessors) {
   ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
   if (CPU_COUNT(&saved) < 3)
     GTEST_SKIP() << "fewer than three processors to pin to";
-  cpu_set_t three;
-  CPU_ZERO(&three);
-  for (int cpu = 0, n = 0; n < 3; cpu++)
-    if (CPU_ISSET(cpu, &saved)) {
-      CPU_SET(cpu, &three);
-      n++;
-    }
+  cpu_set_t three = test_support::first_processors(saved, 3);
   ASSERT_EQ(sched_setaffinity(0, sizeof three, &three), 0);
   Engine e;  // the child inherits the mask of the thread that starts it
   ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
