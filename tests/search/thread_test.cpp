@@ -59,6 +59,36 @@ SearchLimits infinite_search() {
   return l;
 }
 
+// Standard output taken over by a test: what the engine writes arrives a line at
+// a time (without its line end) at on_line.
+class LineSink : public std::streambuf {
+protected:
+  virtual void on_line(const std::string& line) = 0;
+
+  int overflow(int c) override {
+    if (c != EOF)
+      put(char(c));
+    return c == EOF ? 0 : c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; i++)
+      put(s[i]);
+    return n;
+  }
+
+private:
+  void put(char c) {
+    if (c != '\n') {
+      line_ += c;
+      return;
+    }
+    on_line(line_);
+    line_.clear();
+  }
+
+  std::string line_;
+};
+
 class Threads : public InProcessSearch {
 protected:
   // These tests need their helpers even on a machine busy with other work, where
@@ -111,7 +141,7 @@ protected:
   // input, and the answer (written to std::cout, caught here) runs `act` on the
   // searching thread itself, at the node count given. Between construction and
   // destruction the search is an infinite one without limits.
-  class ActAtNode : public std::streambuf {
+  class ActAtNode : public LineSink {
   public:
     ActAtNode(uint64_t node, std::function<void()> act) : act_(std::move(act)) {
       context_of(0).Control.start(monotonic_time_ms(), infinite_search(), WHITE);
@@ -129,35 +159,17 @@ protected:
     }
     bool fired() const { return fired_; }
 
-  protected:
-    int overflow(int c) override {
-      if (c != EOF)
-        put(char(c));
-      return c == EOF ? 0 : c;
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-      for (std::streamsize i = 0; i < n; i++)
-        put(s[i]);
-      return n;
-    }
-
   private:
-    void put(char c) {
-      if (c != '\n') {
-        line_ += c;
-        return;
-      }
-      if (line_ == "readyok" && !fired_ && !draining_) {
+    void on_line(const std::string& line) override {
+      if (line == "readyok" && !fired_ && !draining_) {
         fired_ = true;
         context_of(0).Control.NodesBetweenPolls = 1 << 30;
         act_();
       }
-      line_.clear();
     }
 
     std::function<void()> act_;
     std::streambuf* old_;
-    std::string line_;
     bool fired_ = false, draining_ = false;
   };
 };
@@ -1037,7 +1049,7 @@ ParallelAnswer read_answer(const std::string& out, const std::string& best, int 
 // input one after another. At each answer thread 0, which polls the input, looks
 // whether the root's moves are being shared in the iteration given, and then
 // stops that split point once, the way a fail high of another thread stops it.
-class RootSplitStopper : public std::streambuf {
+class RootSplitStopper : public LineSink {
 public:
   // ask queues an "isready" on the engine's input.
   explicit RootSplitStopper(std::function<void()> ask) {
@@ -1063,25 +1075,11 @@ public:
   int stops() const { return stops_; }
 
 protected:
-  int overflow(int c) override {
-    if (c != EOF)
-      put(char(c));
-    return c == EOF ? 0 : c;
-  }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    for (std::streamsize i = 0; i < n; i++)
-      put(s[i]);
-    return n;
-  }
   int sync() override { return old_->pubsync(); }
 
 private:
-  void put(char c) {
-    if (c != '\n') {
-      line_ += c;
-      return;
-    }
-    if (line_ == "readyok") {
+  void on_line(const std::string& line) override {
+    if (line == "readyok") {
       SplitPoint& root = TM.split_point(0, 0);
       const int it = context_of(0).Control.Shared.Iteration;
       if (it > lastStopped_ && TM.thread(0).activeSplitPoints > 0 && root.ply == 0 && root.cpus > 1) {
@@ -1091,14 +1089,12 @@ private:
       }
       answers_++;
     } else {
-      line_ += '\n';
-      old_->sputn(line_.data(), std::streamsize(line_.size()));
+      const std::string passed = line + '\n';
+      old_->sputn(passed.data(), std::streamsize(passed.size()));
     }
-    line_.clear();
   }
 
   std::streambuf* old_;
-  std::string line_;
   std::thread asker_;
   std::atomic<int> asked_{0}, answers_{0};
   std::atomic<bool> done_{false};
