@@ -429,15 +429,15 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
       return;
     }
 
-    // Between searches, and while beyond the active count, sleep on the condition.
-    // A master waiting at its split point never sleeps: its helpers need it back.
-    while (!waitSp && !AllThreadsShouldExit &&
-           (AllThreadsShouldSleep || threadID >= active_threads())) {
+    // Between searches, and while beyond the active count or the processors, sleep
+    // on the condition. A master waiting at its split point never sleeps: its
+    // helpers need it back.
+    while (!waitSp && !AllThreadsShouldExit && sleeps_through_search(threadID)) {
       ThreadState s = THREAD_AVAILABLE;
       if (!self.state.compare_exchange_strong(s, THREAD_SLEEPING) && s != THREAD_SLEEPING)
         break;  // booked at the last moment: do that work first
       std::unique_lock<std::mutex> lk(WaitLock);
-      if (!AllThreadsShouldExit && (AllThreadsShouldSleep || threadID >= active_threads()))
+      if (!AllThreadsShouldExit && sleeps_through_search(threadID))
         WaitCond.wait(lk);
     }
 

@@ -182,8 +182,8 @@ public:
   void allow_sitting_out(bool allowed) { SittingOutAllowed.store(allowed, std::memory_order_relaxed); }
 
   // The processors this process may use, read at the start of every search: with
-  // more active threads than that, no more threads work at once than there are
-  // processors, the others waiting idle (napping) until one stops.
+  // more active threads than that, the threads beyond the processors sleep through
+  // the search, and no more threads work at once than there are processors.
   void set_usable_processors(int n);
 
   bool available_thread_exists(int master) const;
@@ -232,6 +232,14 @@ private:
   // With more threads than processors: whether the thread may start working (a
   // master waiting at its own split point, which spins, always may).
   bool room_for(int threadID) const;
+  // Whether an idle thread sleeps now: between searches, beyond the active count,
+  // or, with more active threads than processors, beyond the processors (such a
+  // thread would only take turns on a processor with the others).
+  bool sleeps_through_search(int threadID) const {
+    return AllThreadsShouldSleep.load(std::memory_order_relaxed) || threadID >= active_threads() ||
+           (Oversubscribed.load(std::memory_order_relaxed) &&
+            threadID >= UsableProcessors.load(std::memory_order_relaxed));
+  }
   // One counter of every thread record, summed.
   uint64_t sum_of(std::atomic<uint64_t> Thread::*counter) const;
 

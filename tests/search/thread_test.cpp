@@ -12,6 +12,8 @@
 // search, the move one thread chooses where one move is clearly best).
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -39,6 +41,7 @@
 #include "search/split.h"
 #include "search/thread.h"
 #include "search/tt.h"
+#include "tests/pinning.h"
 #include "tests/search/search_fixture.h"
 #include "tests/test_support.h"
 
@@ -957,6 +960,39 @@ TEST_F(Threads, EveryThreadsNodesAreCounted) {
   size_t p = out.rfind("info nodes ");
   ASSERT_NE(p, std::string::npos) << out;
   EXPECT_EQ(std::stoull(out.substr(p + 11)), sum);
+  Position pos(fen);
+  EXPECT_NE(move_from_string(pos, best_move(out)), MOVE_NONE) << out;
+  EXPECT_TRUE(helpers_asleep());
+}
+
+// With more threads than processors the threads beyond the processors sleep
+// through the search: eight threads on three processors search as three.
+TEST_F(Threads, ThreadsBeyondTheProcessorsSleepThroughTheSearch) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  if (CPU_COUNT(&saved) < 3)
+    GTEST_SKIP() << "fewer than three processors to pin to";
+  const cpu_set_t three = test_support::first_processors(saved, 3);
+  const char* fen = "r1bq1r1k/b1p1npp1/p2p3p/1p6/3PP3/1B2NN2/PP3PPP/R2Q1RK1 w - - 1 16";
+  // Watched while the search runs: threads 3..7 must never leave their sleep.
+  std::atomic<bool> searching{true};
+  std::atomic<int> awake{-1};
+  std::thread watcher([&] {
+    while (searching)
+      for (int i = 3; i < MAX_THREADS; i++)
+        if (TM.thread(i).state != THREAD_SLEEPING)
+          awake = i;
+  });
+  // Thread 0 is this thread: the search reads the processors from its mask.
+  ASSERT_EQ(sched_setaffinity(0, sizeof three, &three), 0);
+  std::string out = search(fen, 11, 8);
+  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+  searching = false;
+  watcher.join();
+  EXPECT_EQ(awake, -1) << "thread " << awake << " was awake";
+  EXPECT_GT(TM.splits_made(), 0u);
+  for (int i = 3; i < MAX_THREADS; i++)
+    EXPECT_EQ(TM.thread(i).nodes, 0u) << i;
   Position pos(fen);
   EXPECT_NE(move_from_string(pos, best_move(out)), MOVE_NONE) << out;
   EXPECT_TRUE(helpers_asleep());
