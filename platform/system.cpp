@@ -72,20 +72,24 @@ bool thread_run_and_wait_ns(int64_t& runNs, int64_t& waitNs) {
 #endif
 }
 
-int usable_cpu_count() {
+int affinity_cpu_count() {
   long n = sysconf(_SC_NPROCESSORS_ONLN);
 #ifdef __linux__
-  // A tournament manager pins an engine to its processors, a container caps its
-  // share of them: neither shows in the online count.
+  // A tournament manager pins an engine to its processors: that does not show in
+  // the online count.
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
     n = CPU_COUNT(&set);
 #endif
-  int quota = cgroup_cpu_limit();
-  if (quota > 0 && quota < n)
-    n = quota;
   return n < 1 ? 1 : int(std::min<long>(n, 1 << 20));
+}
+
+int usable_cpu_count() {
+  // A container may cap the engine's share of its processors too.
+  int n = affinity_cpu_count();
+  int quota = cgroup_cpu_limit();
+  return quota > 0 && quota < n ? quota : n;
 }
 
 int cpu_count() { return std::min(usable_cpu_count(), int(MAX_THREADS)); }

@@ -31,6 +31,10 @@ void step_system_time(int64_t deltaMs);
 // two readings only). False, with nothing set, where the system does not say.
 bool thread_run_and_wait_ns(int64_t& runNs, int64_t& waitNs);
 
+// The processors of the calling thread's affinity mask (where the system has one,
+// else the online ones); at least 1. One system call: cheap enough for every search.
+int affinity_cpu_count();
+
 // The processors the engine may use: those of its affinity mask (where the system
 // has one, else the online ones), fewer where a cgroup's CPU quota allows fewer.
 // At least 1.

@@ -3,8 +3,6 @@
 // joining split points, and running the work a split point hands a thread.
 #include "search/thread.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cassert>
 #include <chrono>
@@ -164,17 +162,6 @@ void idle_pause(IdleSpell& w, Thread& self, bool oversubscribed, bool maySitOut)
   }
   look_at_processor_share(self, now);
   std::this_thread::yield();
-}
-
-// The processors this process may run on.
-int usable_processors() {
-#ifdef __linux__
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) == 0)
-    return std::max(CPU_COUNT(&set), 1);
-#endif
-  return std::max(int(std::thread::hardware_concurrency()), 1);
 }
 
 // The first of the four stack records a thread of a split point at this ply
@@ -406,7 +393,7 @@ void ThreadsManager::set_usable_processors(int n) {
 }
 
 void ThreadsManager::wake_sleeping_threads() {
-  set_usable_processors(usable_processors());
+  set_usable_processors(affinity_cpu_count());
   AllThreadsShouldSleep = false;
   if (active_threads() > 1) {
     std::lock_guard<std::mutex> lk(WaitLock);
