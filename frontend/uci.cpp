@@ -1,8 +1,6 @@
 // The UCI command loop: each command's parsing and the work it starts.
 #include "frontend/uci.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <iostream>
 #include <sstream>
@@ -106,23 +104,11 @@ void set_option(std::istringstream& uip) {
     change_option(name);
 }
 
-// Reads one number as the option values are read: a number past the range of an
-// int saturates (the rest of the line is still read), text after the digits is
-// ignored. False, leaving n alone, when the token does not start with a number.
+// Reads the next token as a number (read_leading_int). False, leaving n alone,
+// when there is none or it does not start with a number.
 bool read_number(std::istream& is, int& n) {
   std::string token;
-  if (!(is >> token))
-    return false;
-  size_t i = token[0] == '+' || token[0] == '-' ? 1 : 0;
-  if (i >= token.size() || token[i] < '0' || token[i] > '9')
-    return false;
-  const bool negative = token[0] == '-';
-  int64_t v = 0;
-  for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; i++)
-    v = std::min<int64_t>(v * 10 + (token[i] - '0'), int64_t(INT_MAX) + 1);
-  v = negative ? -v : v;
-  n = int(std::max<int64_t>(std::min<int64_t>(v, INT_MAX), INT_MIN));
-  return true;
+  return is >> token && read_leading_int(token, n);
 }
 
 // "go [limits]": answers from the book when it may and can, else runs the search on

@@ -201,22 +201,24 @@ void set_default(const std::string& name, int value) {
   o.defaultValue = o.currentValue = std::to_string(value);
 }
 
-// Leading blanks, an optional sign, then decimal digits; no number reads as 0.
-// Saturates instead of overflowing, so huge numbers fall out of every range.
-long long leading_integer(const std::string& s) {
+} // namespace
+
+bool read_leading_int(const std::string& text, int& n) {
   size_t i = 0;
-  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
     i++;
   bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-    negative = (s[i++] == '-');
+  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    negative = (text[i++] == '-');
+  if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i])))
+    return false;
   long long v = 0;
-  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); i++)
-    v = std::min<long long>(v * 10 + (s[i] - '0'), (long long)INT_MAX + 1);
-  return negative ? -v : v;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); i++)
+    v = std::min<long long>(v * 10 + (text[i] - '0'), (long long)INT_MAX + 1);
+  v = negative ? -v : v;
+  n = int(std::max<long long>(std::min<long long>(v, INT_MAX), INT_MIN));
+  return true;
 }
-
-} // namespace
 
 void init_uci_options() {
   load_defaults();
@@ -290,7 +292,8 @@ void set_option_value(const std::string& optionName, const std::string& newValue
     return;
 
   if (o.type == SPIN) {
-    long long n = leading_integer(v);
+    int n = 0;  // no number reads as 0
+    read_leading_int(v, n);
     if (n < o.minValue || n > o.maxValue)
       return;
   }

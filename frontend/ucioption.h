@@ -61,6 +61,13 @@ void init_uci_options();
 // one newline after the last, then a flush.
 void print_uci_options();
 
+// The one reading of a number in the front end's input (spin values, the numbers
+// of "go"): leading blanks, an optional sign, then decimal digits; text after the
+// digits is ignored. A number past the range of an int saturates, so a huge one
+// falls out of every option's range instead of overflowing into it. False, leaving
+// n alone, when the text does not start with a number.
+bool read_leading_int(const std::string& text, int& n);
+
 // Readers: a missing option reads as 0, false or "".
 int get_option_value_int(const std::string& optionName);
 bool get_option_value_bool(const std::string& optionName);
