@@ -134,13 +134,12 @@ void benchmark(const std::string& commandLine, bool totalsToStdout) {
   if (!TT.has_requested_size())
     exit_after_allocation_failure(uint64_t(hashMb), "MB", "transposition table");
 
-  // Run from a script or with no terminal, standard input is often at its end at
-  // once: only a "quit" line stops the benchmark.
-  set_quit_on_end_of_input(false);
-
   int startTime = monotonic_time_ms();
   int64_t totalNodes = 0;
   SearchLimits limits;
+  // Run from a script or with no terminal, standard input is often at its end at
+  // once: only a "quit" line stops the benchmark.
+  limits.quitOnEndOfInput = false;
   limits.depth = maxDepth;
   limits.nodes = maxNodes;
   limits.moveTime = secsPerPos;

@@ -8,15 +8,17 @@
 #include "platform/input.h"
 #include "search/output_line.h"
 #include "search/report.h"
+#include "search/search.h"
 #include "search/thread.h"
 
 void SearchControl::start(int now, const SearchLimits& limits, Color us) {
   Time.start(now, limits, us);
   Quit = false;
+  QuitOnEndOfInput = limits.quitOnEndOfInput;
   NodesSincePoll = 0;
 }
 
-void SearchControl::set_poll_interval(int myTime) {
+void SearchControl::set_poll_interval(int myTime, int threads) {
   // A fixed move time is watched as closely as a clock with that much left: a
   // short one must not run a whole long interval past its end.
   int t = myTime;
@@ -30,8 +32,10 @@ void SearchControl::set_poll_interval(int myTime) {
     NodesBetweenPolls = 5000;
   else
     NodesBetweenPolls = 30000;
+  // Thread 0 counts only its own share of the nodes: with more threads it polls
+  // after proportionally fewer, so input, clock and node limit are watched as often.
   // A negative node limit stops at the first chance; it never disables polling.
-  NodesBetweenPolls = std::max(NodesBetweenPolls, 1);
+  NodesBetweenPolls = std::max(NodesBetweenPolls / std::max(threads, 1), 1);
 }
 
 int64_t SearchControl::nps() const { return nodes_per_second(current_search_time()); }

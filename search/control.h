@@ -45,15 +45,16 @@ public:
   // The poll runs every NodesBetweenPolls nodes of thread 0.
   int NodesSincePoll = 0, NodesBetweenPolls = 30000;
 
-  // Whether the end of standard input ends a search like "quit".
+  // Whether the end of standard input ends this search like "quit" (from its limits).
   bool QuitOnEndOfInput = true;
 
   // Clears the flags, the budget and the poll count, and takes the limits of a
   // new search that starts at now with us to move.
   void start(int now, const SearchLimits& limits, Color us);
 
-  // Polls more often with little time left or a small node limit.
-  void set_poll_interval(int myTime);
+  // Polls more often with little time left, a small node limit or more threads
+  // (thread 0 counts only its own nodes).
+  void set_poll_interval(int myTime, int threads);
 
   int current_search_time() const { return Time.elapsed(); }
   int64_t nps() const;

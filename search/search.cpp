@@ -29,10 +29,6 @@ namespace {
 const Depth InitialDepth = OnePly;
 const Value EasyMoveMargin = Value(0x200);
 
-// Whether the end of standard input ends a search like "quit" (a setting of the
-// process, not of one search).
-bool QuitOnEndOfInput = true;
-
 Value id_loop(SearchContext& s, const Position& pos, const Move searchMoves[]);
 Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveList& rml, Value& alpha,
                   Value& beta);
@@ -52,7 +48,6 @@ void note_aspiration_fail_low(SearchContext& s, bool failLow) {
 // Clears the flags, the budget and the counters, and takes the limits of "go".
 void reset_search_control(SearchContext& s, const SearchLimits& limits, Color us) {
   s.Control.start(monotonic_time_ms(), limits, us);
-  s.Control.QuitOnEndOfInput = QuitOnEndOfInput;
   s.Control.Shared.AbortSearch = false;
   // Every search starts from its own state: no window width or iteration of an
   // earlier search carries over.
@@ -77,13 +72,6 @@ void start_threads() {
   TM.wake_sleeping_threads();
 }
 
-// Thread 0 counts only its own share of the nodes: with more threads it polls
-// after proportionally fewer, so input, clock and node limit are watched as often.
-void set_poll_interval(SearchContext& s, int myTime) {
-  s.Control.set_poll_interval(myTime);
-  s.Control.NodesBetweenPolls = std::max(s.Control.NodesBetweenPolls / TM.active_threads(), 1);
-}
-
 // Opens the search log for appending and writes what this search was asked.
 void start_log(SearchContext& s, const Position& pos, const SearchLimits& limits, int myTime,
                int myIncrement) {
@@ -93,8 +81,6 @@ void start_log(SearchContext& s, const Position& pos, const SearchLimits& limits
 }
 
 }  // namespace
-
-void set_quit_on_end_of_input(bool on) { QuitOnEndOfInput = on; }
 
 void set_search_threads(int threads) {
   TM.set_active_threads(std::max(1, std::min(threads, MAX_THREADS)));
@@ -126,7 +112,7 @@ bool think(const Position& pos, const SearchLimits& limits) {
 
   const Color us = pos.side_to_move();
   const int myTime = limits.time[us], myIncrement = limits.inc[us];
-  set_poll_interval(s, myTime);
+  s.Control.set_poll_interval(myTime, TM.active_threads());
   start_log(s, pos, limits, myTime, myIncrement);
 
   id_loop(s, pos, limits.searchMoves);

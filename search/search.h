@@ -46,6 +46,9 @@ struct SearchLimits {
   int movesToGo = 0, depth = 0, nodes = 0, moveTime = 0;
   int mate = 0;  // end once an iteration proves a mate in this many moves or fewer
   Move searchMoves[MaxSearchMoves] = { MOVE_NONE };  // ends with MOVE_NONE; empty: all
+  // Whether the end of standard input ends the search like "quit" (for a GUI that
+  // goes away); the benchmark's searches run on without input.
+  bool quitOnEndOfInput = true;
 
   SearchOptions options;
 
@@ -53,10 +56,6 @@ struct SearchLimits {
   // to move: the one rule of the time plan and of the front end's book probe.
   bool time_managed(Color us) const;
 };
-
-// Whether the end of standard input stops a search like "quit" (the default, for a
-// GUI that goes away); the benchmark turns it off so it also runs without input.
-void set_quit_on_end_of_input(bool on);
 
 // Follows "Threads": the number of searching threads and the evaluation caches
 // each of them owns. The front end calls it when the option is changed and at

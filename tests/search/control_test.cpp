@@ -16,21 +16,26 @@ namespace {
 
 TEST(SearchControlTest, PollInterval) {
   // A move time counts like a clock with that much left, the shorter of the two
-  // when both are given.
-  struct { int maxNodes, time, moveTime, interval; } cases[] = {
-    { 5000, 0, 0, 5000 }, { 100000, 500, 0, 30000 }, { 0, 999, 0, 1000 }, { 0, 1000, 0, 5000 },
-    { 0, 4999, 0, 5000 }, { 0, 5000, 0, 30000 }, { 0, 0, 0, 30000 }, { -5, 0, 0, 1 },
-    { 0, 0, 100, 1000 }, { 0, 0, 999, 1000 }, { 0, 0, 1000, 5000 }, { 0, 0, 5000, 30000 },
-    { 0, 60000, 100, 1000 }, { 0, 500, 60000, 1000 }, { 20000, 0, 100, 20000 },
+  // when both are given; thread 0 counts only its share of the nodes of several
+  // threads, so it polls after that share.
+  struct { int maxNodes, time, moveTime, threads, interval; } cases[] = {
+    { 5000, 0, 0, 1, 5000 }, { 100000, 500, 0, 1, 30000 }, { 0, 999, 0, 1, 1000 },
+    { 0, 1000, 0, 1, 5000 }, { 0, 4999, 0, 1, 5000 }, { 0, 5000, 0, 1, 30000 },
+    { 0, 0, 0, 1, 30000 }, { -5, 0, 0, 1, 1 }, { 0, 0, 100, 1, 1000 }, { 0, 0, 999, 1, 1000 },
+    { 0, 0, 1000, 1, 5000 }, { 0, 0, 5000, 1, 30000 }, { 0, 60000, 100, 1, 1000 },
+    { 0, 500, 60000, 1, 1000 }, { 20000, 0, 100, 1, 20000 },
+    { 0, 0, 0, 3, 10000 }, { 0, 999, 0, 8, 125 }, { 5000, 0, 0, 2, 2500 }, { -5, 0, 0, 2, 1 },
+    { 3, 0, 0, 4, 1 },
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.maxNodes << " " << c.time << " " << c.moveTime);
+    SCOPED_TRACE(testing::Message() << c.maxNodes << " " << c.time << " " << c.moveTime << " "
+                                    << c.threads);
     SearchLimits l;
     l.nodes = c.maxNodes;
     l.moveTime = c.moveTime;
     SearchControl sc;
     sc.start(0, l, WHITE);
-    sc.set_poll_interval(c.time);
+    sc.set_poll_interval(c.time, c.threads);
     EXPECT_EQ(sc.NodesBetweenPolls, c.interval);
   }
 }
@@ -39,10 +44,12 @@ TEST(SearchControlTest, StartClearsTheLastSearch) {
   SearchControl sc;
   sc.Quit = true;
   sc.NodesSincePoll = 1234;
+  sc.QuitOnEndOfInput = false;
   SearchLimits l;
   l.depth = 5;
   sc.start(42, l, WHITE);
   EXPECT_FALSE(sc.Quit);
+  EXPECT_TRUE(sc.QuitOnEndOfInput);  // the end of input means "quit" unless the limits say not
   EXPECT_EQ(sc.NodesSincePoll, 0);
   EXPECT_EQ(sc.Time.MaxDepth, 5);
   EXPECT_EQ(sc.Time.SearchStartTime, 42);
@@ -60,8 +67,8 @@ TEST_F(SearchControlInput, EndOfInputEndsTheWaitWhereItMeansNoQuit) {
         alarm(20);  // a wait without end fails the test instead of hanging it
         int fd = open("/dev/null", O_RDONLY);
         dup2(fd, STDIN_FILENO);
-        set_quit_on_end_of_input(false);
         SearchLimits limits;
+        limits.quitOnEndOfInput = false;
         limits.infinite = true;
         limits.depth = 2;
         prepare(limits);
