@@ -54,22 +54,26 @@ bool thread_run_and_wait_ns(int64_t& runNs, int64_t& waitNs) {
   if (n <= 0)
     return false;
   buf[n] = '\0';
+  return parse_run_and_wait(buf, runNs, waitNs);
+#else
+  (void)runNs;
+  (void)waitNs;
+  return false;
+#endif
+}
+
+bool parse_run_and_wait(const char* text, int64_t& runNs, int64_t& waitNs) {
   char* end = nullptr;
-  long long run = std::strtoll(buf, &end, 10);
-  if (end == buf)
+  long long run = std::strtoll(text, &end, 10);
+  if (end == text)
     return false;
-  char* rest = end;
+  const char* rest = end;
   long long wait = std::strtoll(rest, &end, 10);
   if (end == rest || run < 0 || wait < 0)
     return false;
   runNs = run;
   waitNs = wait;
   return true;
-#else
-  (void)runNs;
-  (void)waitNs;
-  return false;
-#endif
 }
 
 int affinity_cpu_count() {

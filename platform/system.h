@@ -31,6 +31,11 @@ void step_system_time(int64_t deltaMs);
 // two readings only). False, with nothing set, where the system does not say.
 bool thread_run_and_wait_ns(int64_t& runNs, int64_t& waitNs);
 
+// The two first numbers of the kernel's line for a thread's scheduling (time run and
+// time waited on the run queue, in nanoseconds, then the number of times it ran):
+// false, with nothing set, unless the text starts with two numbers, neither negative.
+bool parse_run_and_wait(const char* text, int64_t& runNs, int64_t& waitNs);
+
 // The processors of the calling thread's affinity mask (where the system has one,
 // else the online ones); at least 1. One system call: cheap enough for every search.
 int affinity_cpu_count();

@@ -43,12 +43,9 @@ const std::chrono::microseconds IdleNap(50);
 // processors: the others wait in longer naps, whose wake-ups would otherwise take
 // the processors from the threads at work.
 const std::chrono::microseconds CrowdedNap(500);
-// How often the share of the processor is looked at, and how long a thread that
-// found it shared sits out before it looks again: a short spell at first, as a
-// moment's interruption looks the same, doubling while the sharing lasts.
+// How often the share of the processor is looked at (how long a thread that found
+// it shared sits out: next_sit_out_spell).
 const int64_t LookEveryUs = 1000;
-const int64_t FirstSitOutUs = 2000;
-const int64_t LongestSitOutUs = 32000;
 
 // One idle spell of a thread: from the end of its last work to the next.
 struct IdleSpell {
@@ -94,13 +91,11 @@ void look_at_processor_share(Thread& self, int64_t now) {
   if (self.lastLook) {
     const ShareVerdict v =
         judge_processor_share({ run - self.lastRun, wait - self.lastWait, self.nappedSinceLook });
+    self.sitOutSpell = next_sit_out_spell(self.sitOutSpell, v);
     if (v == SHARE_SHARED) {
-      self.sitOutSpell = std::min(std::max(2 * self.sitOutSpell, FirstSitOutUs), LongestSitOutUs);
       self.sitOutUntil = now + self.sitOutSpell;
       self.sittingOut.store(true, std::memory_order_relaxed);
     } else {
-      if (v == SHARE_FREE)
-        self.sitOutSpell = 0;
       if (self.sittingOut.load(std::memory_order_relaxed))
         self.sittingOut.store(false, std::memory_order_relaxed);
     }

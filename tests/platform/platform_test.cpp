@@ -47,11 +47,14 @@ TEST(SystemTime, StepMovesOnlyTheSystemTime) {
 }
 
 // The scheduler's account of the calling thread: running time grows with work
-// done, waiting time never falls, and a sleep adds to neither much.
+// done, waiting time never falls, and a sleep adds to neither much. Where the
+// kernel keeps the account the reading must succeed: without it the idle threads
+// would never notice a processor shared with other work.
 TEST(SystemTime, ThreadRunAndWait) {
   int64_t run0, wait0;
-  if (!thread_run_and_wait_ns(run0, wait0))
+  if (access("/proc/thread-self/schedstat", R_OK) != 0)
     GTEST_SKIP() << "the system does not tell a thread's running and waiting times";
+  ASSERT_TRUE(thread_run_and_wait_ns(run0, wait0));
   EXPECT_GE(run0, 0);
   EXPECT_GE(wait0, 0);
   volatile uint64_t sink = 0;
@@ -68,6 +71,32 @@ TEST(SystemTime, ThreadRunAndWait) {
   ASSERT_TRUE(thread_run_and_wait_ns(run2, wait2));
   EXPECT_LT(run2 - run1, 20000000);  // asleep, not running
   EXPECT_GE(wait2, wait1);
+}
+
+// The kernel's line: time run, time waited, times run; what is not such a line
+// is no reading, and leaves the figures as they were.
+TEST(SystemTime, RunAndWaitLineParsing) {
+  const struct {
+    const char* text;
+    bool ok;
+    int64_t run, wait;
+  } cases[] = {
+    { "9876543210123 45678 901\n", true, 9876543210123, 45678 },
+    { "0 0 0\n", true, 0, 0 },
+    { "17 4", true, 17, 4 },
+    { "17", false, -1, -1 },
+    { "", false, -1, -1 },
+    { "run 17 4", false, -1, -1 },
+    { "-5 3 1\n", false, -1, -1 },
+    { "5 -3 1\n", false, -1, -1 },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    int64_t run = -1, wait = -1;
+    EXPECT_EQ(parse_run_and_wait(c.text, run, wait), c.ok);
+    EXPECT_EQ(run, c.run);
+    EXPECT_EQ(wait, c.wait);
+  }
 }
 
 // The processors of the affinity mask, not the online ones: pinned to three, the

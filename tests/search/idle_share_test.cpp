@@ -41,4 +41,29 @@ TEST(IdleShare, NappingTellsNothing) {
   EXPECT_EQ(judge_processor_share({ 1000000, 3000, false }), SHARE_FREE);
 }
 
+// The sit-out spell, fed the verdicts of one stretch after another: it doubles from
+// 2 ms while the processor stays shared and stops at 32 ms, a stretch that tells
+// nothing leaves it as it was, and a free processor starts it afresh.
+TEST(IdleShare, SitOutSpellGrowsToItsCapAndStartsAfreshWhenFree) {
+  const struct {
+    ShareVerdict verdict;
+    int64_t spellUs;  // after it
+  } steps[] = {
+    { SHARE_SHARED, 2000 },  { SHARE_SHARED, 4000 },  { SHARE_UNKNOWN, 4000 }, { SHARE_SHARED, 8000 },
+    { SHARE_SHARED, 16000 }, { SHARE_SHARED, 32000 }, { SHARE_SHARED, 32000 }, { SHARE_UNKNOWN, 32000 },
+    { SHARE_FREE, 0 },       { SHARE_UNKNOWN, 0 },    { SHARE_SHARED, 2000 },  { SHARE_FREE, 0 },
+    { SHARE_FREE, 0 },
+  };
+  int64_t spell = 0;
+  int step = 0;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(step++);
+    spell = next_sit_out_spell(spell, s.verdict);
+    EXPECT_EQ(spell, s.spellUs);
+  }
+  // Whatever spell it had, a shared processor never asks for more than the cap.
+  EXPECT_EQ(next_sit_out_spell(20000, SHARE_SHARED), 32000);
+  EXPECT_EQ(next_sit_out_spell(1000, SHARE_SHARED), 2000);
+}
+
 }  // namespace
