@@ -43,8 +43,4 @@ const int MaxGameLength = 220;
 const int MAX_THREADS = 8;
 const int ACTIVE_SPLIT_POINTS_MAX = 8;
 
-// True while the current game is Chess960; set at the start of every search
-// from the UCI_Chess960 option, read by move output and the evaluation.
-extern bool Chess960;
-
 #endif

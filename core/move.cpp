@@ -1,14 +1,10 @@
-// Moves in the interface's coordinate text, and the game variant (Chess960 or not)
-// that text depends on.
+// Moves in the interface's coordinate text, which depends on the game variant
+// (Chess960 or not) its caller names.
 #include "core/move.h"
-
-#include <ostream>
 
 #include "core/types.h"
 
-bool Chess960 = false;
-
-int move_to_chars(Move m, char out[MoveTextSize]) {
+int move_to_chars(Move m, bool chess960, char out[MoveTextSize]) {
   const char* fixed = m == MOVE_NONE ? "(none)" : m == MOVE_NULL ? "0000" : nullptr;
   if (fixed) {
     int n = 0;
@@ -21,7 +17,7 @@ int move_to_chars(Move m, char out[MoveTextSize]) {
   // The interface speaks king-two-squares castling in ordinary chess; a king that
   // does not start on the e-file (or a rook not in its corner) cannot be written so
   // without reading back as a different move.
-  if (!Chess960 && move_is_castle(m) && square_file(from) == FILE_E &&
+  if (!chess960 && move_is_castle(m) && square_file(from) == FILE_E &&
       square_rank(to) == square_rank(from)) {
     File rookFile = square_file(to);
     if (rookFile == FILE_H || rookFile == FILE_A)
@@ -39,10 +35,8 @@ int move_to_chars(Move m, char out[MoveTextSize]) {
   return n;
 }
 
-std::string move_to_string(Move m) {
+std::string move_to_string(Move m, bool chess960) {
   char text[MoveTextSize];
-  int n = move_to_chars(m, text);
+  int n = move_to_chars(m, chess960, text);
   return std::string(text, size_t(n));
 }
-
-std::ostream& operator<<(std::ostream& os, Move m) { return os << move_to_string(m); }

@@ -4,7 +4,6 @@
 #define VARNIC_CORE_MOVE_H
 
 #include <cctype>
-#include <iosfwd>
 #include <string>
 
 #include "core/piece.h"
@@ -39,13 +38,13 @@ inline bool move_is_ok(Move) { return true; }
 const int MoveTextSize = 8;
 
 // Writes the coordinate text of m and a terminator into out, returns its length;
-// allocates nothing, so the search's protocol lines use it too. With Chess960 off,
-// castling from the e-file with the corner rook reads as the king's two-square step
-// ("e1g1"); any other castling reads as king takes rook ("b1a1"), which is what
-// move_from_string takes back for such a set-up.
-int move_to_chars(Move m, char out[MoveTextSize]);
-std::string move_to_string(Move m);
-std::ostream& operator<<(std::ostream& os, Move m);
+// allocates nothing, so the search's protocol lines use it too. In a Chess960 game
+// castling reads as king takes rook ("e1h1", "b1a1"). Otherwise castling from the
+// e-file with the corner rook reads as the king's two-square step ("e1g1"), and any
+// other castling as king takes rook, which is what move_from_string takes back for
+// such a set-up. The caller names the variant: the position knows it.
+int move_to_chars(Move m, bool chess960, char out[MoveTextSize]);
+std::string move_to_string(Move m, bool chess960);
 
 // Reads a move in coordinate notation ("e2e4", "e7e8q", "e1g1" or the king-takes-rook
 // form "e1h1") in the context of the board it is to be played on. It does not check

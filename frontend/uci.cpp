@@ -196,9 +196,9 @@ bool execute_uci_command(const std::string& line) {
     Position pos(RootPosition);
     RootPosition.flipped_copy(pos);
   } else if (token == "eval") {
-    // In the variant the last search played, as the evaluation saw it there.
+    // In the variant "UCI_Chess960" names, as the next search would see it.
     Position pos(RootPosition);
-    pos.set_chess960(Chess960);
+    pos.set_chess960(get_option_value_bool(OptionUCIChess960));
     std::cout << eval_report(pos) << std::flush;
   }
   else if (token == "key")

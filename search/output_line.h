@@ -32,9 +32,9 @@ public:
     return *this;
   }
   // The same text as move_to_string, without building a string.
-  OutputLine& move(Move m) {
+  OutputLine& move(Move m, bool chess960) {
     char s[MoveTextSize];
-    move_to_chars(m, s);
+    move_to_chars(m, chess960, s);
     return str(s);
   }
   // "cp " and centipawns, or "mate " and moves (negative when mated).
@@ -45,9 +45,9 @@ public:
     return str("mate ").num(plies / 2);
   }
   // Each move followed by one blank, at most maxLength (and PLY_MAX) of them.
-  OutputLine& pv(const Move pv[], int maxLength = PLY_MAX) {
+  OutputLine& pv(const Move pv[], bool chess960, int maxLength = PLY_MAX) {
     for (int j = 0; j < PLY_MAX && j < maxLength && pv[j] != MOVE_NONE; j++)
-      move(pv[j]).str(" ");
+      move(pv[j], chess960).str(" ");
     return *this;
   }
   void send() {

@@ -75,22 +75,22 @@ void send_status_line(int t, int64_t nps) {
       .send();
 }
 
-void send_first_iteration(const TimePlan& time, const RootMoveList& rml) {
+void send_first_iteration(const TimePlan& time, const RootMoveList& rml, bool chess960) {
   OutputLine()
       .str("info depth ").num(1).str("\ninfo depth ").num(1)
       .str(" score ").value(rml.get_move_score(0))
       .str(" time ").num(time.elapsed())
       .str(" nodes ").num(int64_t(TM.nodes_searched()))
       .str(" nps ").num(nodes_per_second(time.elapsed()))
-      .str(" pv ").move(rml.get_move(0))
+      .str(" pv ").move(rml.get_move(0), chess960)
       .send();
 }
 
 void send_iteration_start(int iteration) { OutputLine().str("info depth ").num(iteration).send(); }
 
-void send_current_move(const TimePlan& time, Move move, int moveNumber) {
+void send_current_move(const TimePlan& time, Move move, int moveNumber, bool chess960) {
   if (time.elapsed() >= 1000)
-    OutputLine().str("info currmove ").move(move).str(" currmovenumber ").num(moveNumber).send();
+    OutputLine().str("info currmove ").move(move, chess960).str(" currmovenumber ").num(moveNumber).send();
 }
 
 void send_pv_info(const TimePlan& time, SearchLog& log, const Position& pos, const Move pv[],
@@ -105,7 +105,7 @@ void send_pv_info(const TimePlan& time, SearchLog& log, const Position& pos, con
   else if (value <= alpha)
     l.str(" upperbound");
   l.str(" time ").num(t).str(" nodes ").num(nodes).str(" nps ").num(nodes_per_second(time.elapsed()));
-  l.str(" pv ").pv(pv, printable_pv_length(pos, pv));
+  l.str(" pv ").pv(pv, pos.is_chess960(), printable_pv_length(pos, pv));
   l.send();
 
   if (log.active) {
@@ -125,16 +125,16 @@ void send_multipv_info(const TimePlan& time, const Position& pos, const RootMove
         .str(" time ").num(time.elapsed())
         .str(" nodes ").num(int64_t(TM.nodes_searched()))
         .str(" nps ").num(nodes_per_second(time.elapsed()))
-        .str(" pv ").pv(rml.get_move_pv(j), printable_pv_length(pos, rml.get_move_pv(j)))
+        .str(" pv ").pv(rml.get_move_pv(j), pos.is_chess960(), printable_pv_length(pos, rml.get_move_pv(j)))
         .send();
   }
 }
 
-void send_best_move(Move bestMove, Move ponderMove) {
+void send_best_move(Move bestMove, Move ponderMove, bool chess960) {
   OutputLine l;
-  l.str("bestmove ").move(bestMove);
+  l.str("bestmove ").move(bestMove, chess960);
   if (ponderMove != MOVE_NONE)
-    l.str(" ponder ").move(ponderMove);
+    l.str(" ponder ").move(ponderMove, chess960);
   l.send();
 }
 

@@ -28,14 +28,15 @@ int64_t nodes_per_second(int elapsed);
 // "info nodes ... nps ... time ... hashfull ...": where the search stands at time t.
 void send_status_line(int t, int64_t nps);
 
-// The first scores of the root moves stand for iteration 1.
-void send_first_iteration(const TimePlan& time, const RootMoveList& rml);
+// The first scores of the root moves stand for iteration 1. The moves are written
+// for the variant chess960 names (the root position's, as in every line below).
+void send_first_iteration(const TimePlan& time, const RootMoveList& rml, bool chess960);
 
 // "info depth N" at the start of iteration N.
 void send_iteration_start(int iteration);
 
 // "info currmove": the root move now searched, once the search has run a second.
-void send_current_move(const TimePlan& time, Move move, int moveNumber);
+void send_current_move(const TimePlan& time, Move move, int moveNumber, bool chess960);
 
 // The line of a new best root move or a root fail high, with one variation: the
 // score is a lower bound at beta or above, an upper bound at alpha or below. The
@@ -49,7 +50,7 @@ void send_multipv_info(const TimePlan& time, const Position& pos, const RootMove
                        int count, int lastSearched, int iteration);
 
 // "bestmove", with "ponder" when there is a ponder move.
-void send_best_move(Move bestMove, Move ponderMove);
+void send_best_move(Move bestMove, Move ponderMove, bool chess960);
 
 // The search log, appended to fileName: opened at the start of a search with what
 // it was asked, closed at its end. Without an open log the log calls do nothing.

@@ -62,7 +62,6 @@ void take_search_options(SearchContext& s, const SearchOptions& o) {
 
   TM.set_split_limits(Depth(o.minimumSplitDepth * int(OnePly)), o.maxThreadsPerSplitPoint);
   s.MultiPV = std::max(o.multiPV, 1);
-  Chess960 = o.chess960;
   s.UseLogFile = o.useSearchLog;
 }
 
@@ -94,8 +93,7 @@ bool play_without_search(const SearchLimits& limits, Move move) {
   reset_search_control(s, limits, WHITE);  // no search follows: whose clock is of no matter
   if (s.Control.Time.PonderSearch)
     s.Control.wait_for_stop_or_ponderhit();
-  Chess960 = limits.options.chess960;  // castling is written for the variant set now
-  OutputLine().str("bestmove ").move(move).send();
+  OutputLine().str("bestmove ").move(move, limits.options.chess960).send();
   return !s.Control.Quit;
 }
 
@@ -211,7 +209,7 @@ Value id_loop(SearchContext& s, const Position& pos, const Move searchMoves[]) {
   }
 
   // The quiescence scores stand for iteration 1, so the interface hears of it too.
-  send_first_iteration(s.Control.Time, rml);
+  send_first_iteration(s.Control.Time, rml, p.is_chess960());
 
   TT.new_search();
   TM.resetTableStores();
@@ -294,7 +292,7 @@ Value id_loop(SearchContext& s, const Position& pos, const Move searchMoves[]) {
   // script may read it as soon as "bestmove" arrives.
   log_search_end(s.Control.Log, p, int64_t(TM.nodes_searched()), s.Control.nps(), bestMove,
                  ponderMove);
-  send_best_move(bestMove, ponderMove);
+  send_best_move(bestMove, ponderMove, p.is_chess960());
   return rml.get_move_score(0);
 }
 
@@ -352,7 +350,7 @@ Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveLis
       ss[0].currentMove = move;
 
       if (!failedHigh)
-        send_current_move(s.Control.Time, move, i + 1);
+        send_current_move(s.Control.Time, move, i + 1, pos.is_chess960());
 
       const MoveFacts f = examine_move(s.Rules, pos, move, ci, true, false, false);
       Depth newDepth = depth + f.ext;

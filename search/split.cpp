@@ -178,7 +178,7 @@ void sp_search_root(SplitPoint* sp, int threadID, SearchStack ss[]) {
     sp->lock.unlock();
 
     if (threadID == 0)
-      send_current_move(context_of(0).Control.Time, move, i + 1);
+      send_current_move(context_of(0).Control.Time, move, i + 1, pos.is_chess960());
 
     const uint64_t nodes = self.nodes.load(std::memory_order_relaxed);
     const uint64_t our = self.betaCutOffs[us].load(std::memory_order_relaxed);

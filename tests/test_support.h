@@ -44,7 +44,7 @@ inline std::vector<Move> legal_moves(const Position& pos) {
 // The legal move written as text ("e2e4", "e7e8q", "e1g1"), or MOVE_NONE.
 inline Move find_move(const Position& pos, const std::string& text) {
   for (Move m : legal_moves(pos))
-    if (move_to_string(m) == text)
+    if (move_to_string(m, false) == text)
       return m;
   return MOVE_NONE;
 }

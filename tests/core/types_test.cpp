@@ -20,31 +20,24 @@ struct MiniBoard {
   Square ep_square() const { return ep; }
 };
 
-struct Chess960Guard {
-  bool saved = Chess960;
-  explicit Chess960Guard(bool on) { Chess960 = on; }
-  ~Chess960Guard() { Chess960 = saved; }
-};
-
 TEST(MoveText, SpecialMovesPrint) {
-  Chess960Guard g(false);
-  EXPECT_EQ(move_to_string(MOVE_NONE), "(none)");
-  EXPECT_EQ(move_to_string(MOVE_NULL), "0000");
-  EXPECT_EQ(move_to_string(make_move(SQ_E2, SQ_E4)), "e2e4");
-  EXPECT_EQ(move_to_string(make_promotion_move(SQ_G7, SQ_G8, KNIGHT)), "g7g8n");
-  EXPECT_EQ(move_to_string(make_castle_move(SQ_E1, SQ_H1)), "e1g1");
-  EXPECT_EQ(move_to_string(make_castle_move(SQ_E1, SQ_A1)), "e1c1");
-  EXPECT_EQ(move_to_string(make_castle_move(SQ_E8, SQ_H8)), "e8g8");
-  EXPECT_EQ(move_to_string(make_castle_move(SQ_E8, SQ_A8)), "e8c8");
-  Chess960 = true;
-  EXPECT_EQ(move_to_string(make_castle_move(SQ_E1, SQ_H1)), "e1h1");
-  EXPECT_EQ(move_to_string(make_castle_move(SQ_E8, SQ_A8)), "e8a8");
+  EXPECT_EQ(move_to_string(MOVE_NONE, false), "(none)");
+  EXPECT_EQ(move_to_string(MOVE_NULL, false), "0000");
+  EXPECT_EQ(move_to_string(make_move(SQ_E2, SQ_E4), false), "e2e4");
+  EXPECT_EQ(move_to_string(make_promotion_move(SQ_G7, SQ_G8, KNIGHT), false), "g7g8n");
+  EXPECT_EQ(move_to_string(make_castle_move(SQ_E1, SQ_H1), false), "e1g1");
+  EXPECT_EQ(move_to_string(make_castle_move(SQ_E1, SQ_A1), false), "e1c1");
+  EXPECT_EQ(move_to_string(make_castle_move(SQ_E8, SQ_H8), false), "e8g8");
+  EXPECT_EQ(move_to_string(make_castle_move(SQ_E8, SQ_A8), false), "e8c8");
+  EXPECT_EQ(move_to_string(make_castle_move(SQ_E1, SQ_H1), true), "e1h1");
+  EXPECT_EQ(move_to_string(make_castle_move(SQ_E8, SQ_A8), true), "e8a8");
+  EXPECT_EQ(move_to_string(make_move(SQ_E2, SQ_E4), true), "e2e4");
+  EXPECT_EQ(move_to_string(MOVE_NONE, true), "(none)");
 }
 
 // Without Chess960 the text of a castling move must read back as the same move on
 // the board it was played on, whatever squares king and rook start from.
 TEST(MoveText, CastlingTextReadsBackAsTheSameMove) {
-  Chess960Guard g(false);
   struct Case { Square king, rook; const char* text; } cases[] = {
     {SQ_E1, SQ_H1, "e1g1"}, {SQ_E1, SQ_A1, "e1c1"},
     {SQ_E8, SQ_H8, "e8g8"}, {SQ_E8, SQ_A8, "e8c8"},
@@ -62,10 +55,10 @@ TEST(MoveText, CastlingTextReadsBackAsTheSameMove) {
     Move m = make_castle_move(c.king, c.rook);
 
     char text[MoveTextSize];
-    EXPECT_EQ(int(std::string(c.text).size()), move_to_chars(m, text)) << c.text;
+    EXPECT_EQ(int(std::string(c.text).size()), move_to_chars(m, false, text)) << c.text;
     EXPECT_EQ(std::string(c.text), text);
-    EXPECT_EQ(c.text, move_to_string(m));
-    EXPECT_EQ(m, move_from_string(b, move_to_string(m))) << c.text;
+    EXPECT_EQ(c.text, move_to_string(m, false));
+    EXPECT_EQ(m, move_from_string(b, move_to_string(m, false))) << c.text;
   }
 }
 

@@ -35,13 +35,11 @@ protected:
   void SetUp() override {
     ASSERT_FALSE(dir_.path().empty());
     init_uci_options();
-    Chess960 = false;
   }
 
   void TearDown() override {
     book_.close();
     OpeningBook.close();
-    Chess960 = false;
   }
 
   // Writes the book and opens it.
@@ -55,7 +53,7 @@ protected:
   std::map<std::string, int> picks(const Position& pos, int n) {
     std::map<std::string, int> seen;
     for (int i = 0; i < n; i++)
-      seen[move_to_string(book_.get_move(pos))]++;
+      seen[move_to_string(book_.get_move(pos), false)]++;
     return seen;
   }
 
@@ -226,11 +224,11 @@ TEST_F(BookTest, StoredMovesMatchTheEngineMoves) {
     { "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", false, "e5d6", "(none)", false },
   };
   for (const auto& c : cases) {
-    Chess960 = c.chess960;
     Position pos(c.fen);
+    pos.set_chess960(c.chess960);
     open_book({ entry(book_key(pos), c.stored, 1) });
     Move m = book_.get_move(pos);
-    EXPECT_EQ(move_to_string(m), c.played) << c.fen << " stored " << c.stored;
+    EXPECT_EQ(move_to_string(m, c.chess960), c.played) << c.fen << " stored " << c.stored;
     EXPECT_EQ(m != MOVE_NONE && move_is_castle(m), c.castle) << c.fen << " stored " << c.stored;
   }
 }
@@ -296,7 +294,7 @@ TEST_F(BookTest, FileCutWhileOpenGivesNoMoveAndIsReopenedLater) {
   entries.push_back(entry(StartKey, "e2e4", 1));
   bookfile::write(path_, bookfile::bytes(entries));
   set_option_value(OptionBookFile, path_);
-  ASSERT_EQ(move_to_string(book_move(Position(StartFen))), "e2e4");
+  ASSERT_EQ(move_to_string(book_move(Position(StartFen)), false), "e2e4");
 
   // Cut in place: the open stream now reads past the end.
   ASSERT_EQ(truncate(path_.c_str(), 16 * 8), 0);
@@ -309,7 +307,7 @@ TEST_F(BookTest, FileCutWhileOpenGivesNoMoveAndIsReopenedLater) {
 
   // The next probe opens the file afresh and sees what it holds now.
   bookfile::write(path_, bookfile::bytes({ entry(StartKey, "d2d4", 1) }));
-  EXPECT_EQ(move_to_string(book_move(Position(StartFen))), "d2d4");
+  EXPECT_EQ(move_to_string(book_move(Position(StartFen)), false), "d2d4");
   EXPECT_EQ(OpeningBook.file_name(), path_);
 }
 
@@ -325,13 +323,13 @@ TEST_F(BookTest, BookFileOptionChoosesTheFileAtTheNextProbe) {
   };
   for (const auto& s : steps) {
     set_option_value(OptionBookFile, s.file);
-    EXPECT_EQ(move_to_string(book_move(Position(StartFen))), s.move) << s.file;
+    EXPECT_EQ(move_to_string(book_move(Position(StartFen)), false), s.move) << s.file;
   }
   // A file that could not be opened is tried again at every probe.
   set_option_value(OptionBookFile, later);
   EXPECT_EQ(book_move(Position(StartFen)), MOVE_NONE);
   bookfile::write(later, bookfile::bytes({ entry(StartKey, "c2c4", 1) }));
-  EXPECT_EQ(move_to_string(book_move(Position(StartFen))), "c2c4");
+  EXPECT_EQ(move_to_string(book_move(Position(StartFen)), false), "c2c4");
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ int play_random_games(const std::string& fen, std::mt19937& rng, int games, int 
       Snapshot before(pos);
       CheckInfo ci(pos);
       for (Move m : moves) {
-        std::string where = pos.to_fen() + " after " + move_to_string(m) +
+        std::string where = pos.to_fen() + " after " + move_to_string(m, false) +
                             (move_is_castle(m) ? " (castle)" : "");
         bool givesCheck = pos.move_is_check(m, ci);
         cov.castles += move_is_castle(m);

@@ -95,7 +95,7 @@ inline std::vector<Move> pseudo_legal_moves(const Position& pos) {
 inline std::string moves_to_string(const std::vector<Move>& v) {
   std::string s;
   for (Move m : v)
-    s += move_to_string(m) + " ";
+    s += move_to_string(m, false) + " ";
   return s;
 }
 

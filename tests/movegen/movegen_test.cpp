@@ -141,7 +141,7 @@ TEST(MoveOrder, EvasionsFromRookCheck) {
   Position dbl = position_from("4r1k1/8/8/8/8/3n4/8/R3K3 w - -");
   ASSERT_TRUE(dbl.is_check());
   for (Move m : generated(generate_evasions, dbl))
-    EXPECT_EQ(move_from(m), SQ_E1) << move_to_string(m);
+    EXPECT_EQ(move_from(m), SQ_E1) << move_to_string(m, false);
 
   // Single check by a knight: capture and king moves, no interposition.
   Position knight = position_from("4k3/8/8/8/8/3n4/8/R3KB2 w - -");
@@ -248,7 +248,7 @@ TEST(Castling, StandardRules) {
     Position pos = position_from(c.fen);
     std::vector<Move> legal = legal_moves(pos);
     EXPECT_EQ(std::find(legal.begin(), legal.end(), c.m) != legal.end(), c.generated)
-        << c.fen << " " << move_to_string(c.m);
+        << c.fen << " " << move_to_string(c.m, false);
   }
 }
 
@@ -263,7 +263,7 @@ TEST(Legality, PinnedPieceStaysOnItsLine) {
                                     mv("e2", "e7")})));
   Position bishop = position_from("4k3/4r3/8/8/8/8/4B3/4K3 w - -");
   for (Move m : legal_moves(bishop))
-    EXPECT_NE(move_from(m), SQ_E2) << move_to_string(m);
+    EXPECT_NE(move_from(m), SQ_E2) << move_to_string(m, false);
 }
 
 TEST(Legality, SingleMoveTestRejectsMalformedMoves) {
@@ -294,8 +294,8 @@ TEST(Legality, SingleMoveTestRejectsMalformedMoves) {
   for (const auto& c : cases) {
     Position pos = position_from(c.fen);
     Bitboard pinned = pos.pinned_pieces(pos.side_to_move());
-    EXPECT_EQ(move_is_legal(pos, c.m, pinned), c.legal) << c.fen << " " << move_to_string(c.m);
-    EXPECT_EQ(move_is_legal(pos, c.m), c.legal) << c.fen << " " << move_to_string(c.m);
+    EXPECT_EQ(move_is_legal(pos, c.m, pinned), c.legal) << c.fen << " " << move_to_string(c.m, false);
+    EXPECT_EQ(move_is_legal(pos, c.m), c.legal) << c.fen << " " << move_to_string(c.m, false);
   }
 }
 
@@ -372,7 +372,7 @@ TEST(MoveGeneration, LegalListMatchesMakeMoveOracle) {
       for (Move m : all) {
         if (!move_is_ep(m)) {
           ASSERT_EQ(pos.pl_move_is_evasion(m, pinned), leaves_king_safe(pos, m))
-              << fen << " " << move_to_string(m);
+              << fen << " " << move_to_string(m, false);
         }
       }
     }
@@ -390,13 +390,13 @@ TEST(MoveGeneration, KindsPartitionThePseudoLegalList) {
     for (Move m : caps) {
       bool capture = move_is_ep(m) || pos.color_of_piece_on(move_to(m)) == opposite_color(pos.side_to_move());
       ASSERT_TRUE(!move_is_castle(m) && (capture || move_promotion_piece(m) == QUEEN))
-          << fen << " " << move_to_string(m);
+          << fen << " " << move_to_string(m, false);
       ASSERT_TRUE(!move_is_promotion(m) || move_promotion_piece(m) == QUEEN) << fen;
     }
     for (Move m : quiet) {
-      ASSERT_TRUE(move_is_castle(m) || move_promotion_piece(m) != QUEEN) << fen << " " << move_to_string(m);
+      ASSERT_TRUE(move_is_castle(m) || move_promotion_piece(m) != QUEEN) << fen << " " << move_to_string(m, false);
       ASSERT_TRUE(move_is_castle(m) || move_is_promotion(m) || pos.square_is_empty(move_to(m)))
-          << fen << " " << move_to_string(m);
+          << fen << " " << move_to_string(m, false);
     }
     std::vector<Move> both = caps;
     both.insert(both.end(), quiet.begin(), quiet.end());
@@ -420,14 +420,14 @@ TEST(MoveGeneration, QuietChecks) {
     ASSERT_EQ(checkSet.size(), checks.size()) << fen;
 
     for (Move m : checks) {
-      ASSERT_TRUE(pseudoSet.count(m)) << fen << " " << move_to_string(m);
+      ASSERT_TRUE(pseudoSet.count(m)) << fen << " " << move_to_string(m, false);
       ASSERT_FALSE(move_is_castle(m) || move_is_ep(m)) << fen;
       bool knightPromotion = move_promotion_piece(m) == KNIGHT;
-      ASSERT_TRUE(knightPromotion || !move_is_promotion(m)) << fen << " " << move_to_string(m);
-      ASSERT_TRUE(knightPromotion || pos.square_is_empty(move_to(m))) << fen << " " << move_to_string(m);
+      ASSERT_TRUE(knightPromotion || !move_is_promotion(m)) << fen << " " << move_to_string(m, false);
+      ASSERT_TRUE(knightPromotion || pos.square_is_empty(move_to(m))) << fen << " " << move_to_string(m, false);
       // Moves of discovered-check candidates come whether or not they check.
       ASSERT_TRUE(knightPromotion || bit_is_set(dc, move_from(m)) || gives_check(pos, m))
-          << fen << " " << move_to_string(m);
+          << fen << " " << move_to_string(m, false);
     }
     // Every quiet, non-promoting checking move is there, except king moves along a
     // line through the enemy king and castling.
@@ -440,7 +440,7 @@ TEST(MoveGeneration, QuietChecks) {
       if (pos.type_of_piece_on(move_from(m)) == QUEEN && bit_is_set(dc, move_from(m)))
         continue;
       if (gives_check(pos, m)) {
-        ASSERT_TRUE(checkSet.count(m)) << fen << " " << move_to_string(m);
+        ASSERT_TRUE(checkSet.count(m)) << fen << " " << move_to_string(m, false);
       }
     }
   }
@@ -471,8 +471,8 @@ TEST(MoveGeneration, SingleMoveTestAgreesWithTheList) {
       probes.push_back(Move(int(legal[rng() % legal.size()]) ^ (1 << (12 + rng() % 5))));
     for (Move m : probes) {
       bool expected = legalSet.count(m) > 0;
-      ASSERT_EQ(move_is_legal(pos, m, pinned), expected) << fen << " " << move_to_string(m) << " (" << int(m) << ")";
-      ASSERT_EQ(move_is_legal(pos, m), expected) << fen << " " << move_to_string(m) << " (" << int(m) << ")";
+      ASSERT_EQ(move_is_legal(pos, m, pinned), expected) << fen << " " << move_to_string(m, false) << " (" << int(m) << ")";
+      ASSERT_EQ(move_is_legal(pos, m), expected) << fen << " " << move_to_string(m, false) << " (" << int(m) << ")";
       accepted += expected;
       tested++;
     }

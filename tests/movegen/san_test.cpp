@@ -76,7 +76,7 @@ TEST(San, MovesInTheirPositions) {
     {StartFen, mv("b1", "b3"), "Nb1b3"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.fen + " " + move_to_string(c.move));
+    SCOPED_TRACE(c.fen + " " + move_to_string(c.move, false));
     Position pos(c.fen);
     std::string fenBefore = pos.to_fen();
     Key keyBefore = pos.get_key();

@@ -23,22 +23,22 @@ const ::testing::Environment* const Env =
   CheckInfo ci(pos);
   bool check = pos.move_is_check(m, ci);
   if (check != pos.move_is_check(m))
-    return ::testing::AssertionFailure() << "move_is_check overloads differ for " << move_to_string(m);
+    return ::testing::AssertionFailure() << "move_is_check overloads differ for " << move_to_string(m, false);
 
   StateInfo st;
   pos.do_move(m, st, ci, check);
   int step = 0;
   if (!pos.is_consistent(&step))
-    return ::testing::AssertionFailure() << pos.to_fen() << " after " << move_to_string(m)
+    return ::testing::AssertionFailure() << pos.to_fen() << " after " << move_to_string(m, false)
                                          << ": step " << step;
   if (check != pos.is_check())
-    return ::testing::AssertionFailure() << "move_is_check wrong for " << move_to_string(m);
+    return ::testing::AssertionFailure() << "move_is_check wrong for " << move_to_string(m, false);
 
   pos.undo_move(m);
   if (!(PositionInspector::snapshot(pos) == before))
-    return ::testing::AssertionFailure() << "state not restored after " << move_to_string(m);
+    return ::testing::AssertionFailure() << "state not restored after " << move_to_string(m, false);
   if (!pos.is_consistent(&step))
-    return ::testing::AssertionFailure() << "inconsistent after taking back " << move_to_string(m);
+    return ::testing::AssertionFailure() << "inconsistent after taking back " << move_to_string(m, false);
   return ::testing::AssertionSuccess();
 }
 
@@ -138,7 +138,7 @@ TEST(MakeUnmake, SpecialMoves) {
   for (const MoveCase& c : Cases) {
     Position pos;
     ASSERT_TRUE(set_up(pos, std::string(c.fen) + " 0 1"));
-    EXPECT_EQ(c.check, pos.move_is_check(c.move)) << c.fen << " " << move_to_string(c.move);
+    EXPECT_EQ(c.check, pos.move_is_check(c.move)) << c.fen << " " << move_to_string(c.move, false);
     EXPECT_TRUE(make_and_take_back(pos, c.move)) << c.fen;
 
     StateInfo st;

@@ -118,8 +118,8 @@ TEST_F(SeeDrawMate, ExchangeNeverBelowFirstCaptureRisk) {
       int captured = value[pos.type_of_piece_on(move_to(m))];
       int mover = pos.type_of_piece_on(move_from(m)) == KING ? 0 : value[pos.type_of_piece_on(move_from(m))];
       int s = pos.see(m);
-      EXPECT_GE(s, captured - mover) << fen << " " << move_to_string(m);
-      EXPECT_LE(s, captured) << fen << " " << move_to_string(m);
+      EXPECT_GE(s, captured - mover) << fen << " " << move_to_string(m, false);
+      EXPECT_LE(s, captured) << fen << " " << move_to_string(m, false);
     }
   }
 }

@@ -65,7 +65,7 @@ public:
     MoveStack list[MAX_MOVES];
     MoveStack* last = generate_moves(pos_, list);
     for (MoveStack* m = list; m != last; m++) {
-      if (move_to_string(m->move) == text)
+      if (move_to_string(m->move, false) == text)
         return m->move;
       if (move_is_castle(m->move)) {
         Square from = move_from(m->move), to = move_to(m->move);
@@ -109,7 +109,7 @@ public:
     MoveStack* last = generate_moves(pos_, list);
     std::vector<std::string> v;
     for (MoveStack* m = list; m != last; m++)
-      v.push_back(move_to_string(m->move));
+      v.push_back(move_to_string(m->move, false));
     return v;
   }
 

@@ -119,10 +119,10 @@ std::set<int> expected_moves(const Position& pos, Move ttm, Depth d) {
 }
 
 std::string describe(const Position& pos, Move ttm, Depth d, const SearchStack* ss) {
-  std::string s = pos.to_fen() + " ttm " + move_to_string(ttm) + " depth " + std::to_string(int(d));
+  std::string s = pos.to_fen() + " ttm " + move_to_string(ttm, false) + " depth " + std::to_string(int(d));
   if (ss)
-    s += " mk " + move_to_string(ss->mateKiller) + " k " + move_to_string(ss->killers[0]) + " " +
-         move_to_string(ss->killers[1]) + " eval " + std::to_string(int(ss->eval));
+    s += " mk " + move_to_string(ss->mateKiller, false) + " k " + move_to_string(ss->killers[0], false) + " " +
+         move_to_string(ss->killers[1], false) + " eval " + std::to_string(int(ss->eval));
   return s;
 }
 
@@ -218,7 +218,7 @@ void check_position(const Position& pos, const History& h, const Gains& g) {
       int prevCaptureScore = INT32_MAX;
       for (size_t i = 0; i < got.size(); i++) {
         int stage = stage_of(pos, got[i], int(i), ttm, ss, threshold);
-        EXPECT_LE(prevStage, stage) << "move " << move_to_string(got[i]) << " out of stage order";
+        EXPECT_LE(prevStage, stage) << "move " << move_to_string(got[i], false) << " out of stage order";
         if (stage == 1) {
           EXPECT_LE(mvv_lva(pos, got[i]), prevCaptureScore) << "captures out of MVV/LVA order";
           prevCaptureScore = mvv_lva(pos, got[i]);
@@ -356,7 +356,7 @@ TEST_F(MovePickerTest, KillersComeAfterGoodCapturesAndBeforeOtherQuietMoves) {
   size_t killer = at(ss.killers[0]);
   EXPECT_LT(at(ss.killers[1]), killer);
   for (size_t i = 2; i < killer; i++)
-    EXPECT_TRUE(pos.move_is_capture(got[i])) << move_to_string(got[i]);
+    EXPECT_TRUE(pos.move_is_capture(got[i])) << move_to_string(got[i], false);
   EXPECT_EQ(got.size(), legal_moves(pos).size());
 }
 

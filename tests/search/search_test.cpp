@@ -166,7 +166,7 @@ TEST_F(SearchTest, FindsMateAtFixedDepth) {
       for (Move reply : legal_moves(pos)) {
         StateInfo st2;
         pos.do_move(reply, st2);
-        EXPECT_TRUE(forces_mate(pos, c.n - 1)) << move_to_string(reply);
+        EXPECT_TRUE(forces_mate(pos, c.n - 1)) << move_to_string(reply, false);
         pos.undo_move(reply);
       }
   }

@@ -1339,7 +1339,7 @@ TEST_F(Threads, RootSplitTakesNoTieAsNewBest) {
     EXPECT_EQ(s.sp().bestValue, below ? value_mate_in(1) : alpha);
     EXPECT_EQ(p.bestMoveChanges, below);
     // A new best move another thread found is reported by thread 0, here at once.
-    EXPECT_EQ(last_pv_move(s.output()), below ? move_to_string(second) : "") << s.output();
+    EXPECT_EQ(last_pv_move(s.output()), below ? move_to_string(second, false) : "") << s.output();
     EXPECT_EQ(s.root_pv()[0], below ? second : first);
     EXPECT_EQ(s.rml().get_move_score(1), below ? value_mate_in(1) : -VALUE_INFINITE);
   }
