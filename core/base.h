@@ -40,7 +40,10 @@ const int PLY_MAX = 100;
 const int PLY_MAX_PLUS_2 = 102;
 const int KILLER_MAX = 2;
 const int MaxGameLength = 220;
-const int MAX_THREADS = 8;
+// The most search threads "Threads" allows; by default the engine takes the
+// processors it may use, but no more than MAX_DEFAULT_THREADS of them.
+const int MAX_THREADS = 64;
+const int MAX_DEFAULT_THREADS = 8;
 const int ACTIVE_SPLIT_POINTS_MAX = 8;
 
 #endif

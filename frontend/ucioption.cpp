@@ -181,7 +181,7 @@ void load_defaults() {
   add(OptionRandomness, Option(0, 0, 10));
   add(OptionMinimumSplitDepth, Option(4, 4, 7), &SearchOptions::minimumSplitDepth);
   add(OptionMaxThreadsPerSplitPoint, Option(8, 4, 8), &SearchOptions::maxThreadsPerSplitPoint);
-  add(OptionThreads, Option(1, 1, 8), set_threads);
+  add(OptionThreads, Option(1, 1, MAX_THREADS), set_threads);
   add(OptionHash, Option(32, 4, 8192), resize_table);
   add(OptionClearHash, Option(false, BUTTON), clear_table);
   add(OptionNewGame, Option(false, BUTTON));

@@ -96,7 +96,7 @@ int usable_cpu_count() {
   return quota > 0 && quota < n ? quota : n;
 }
 
-int cpu_count() { return std::min(usable_cpu_count(), int(MAX_THREADS)); }
+int cpu_count() { return std::min(usable_cpu_count(), int(MAX_DEFAULT_THREADS)); }
 
 void exit_with_failure() {
   std::cout.flush();

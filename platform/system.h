@@ -45,7 +45,7 @@ int affinity_cpu_count();
 // At least 1.
 int usable_cpu_count();
 
-// usable_cpu_count(), at most MAX_THREADS: the default of "Threads".
+// usable_cpu_count(), at most MAX_DEFAULT_THREADS: the default of "Threads".
 int cpu_count();
 
 // Ends the process at once with exit status 1 (after an unrecoverable error whose

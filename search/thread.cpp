@@ -172,7 +172,7 @@ const std::chrono::milliseconds WaitPollInterval(1);
 ThreadsManager::ThreadsManager()
     : ActiveThreads(1), AllThreadsShouldExit(false), AllThreadsShouldSleep(true),
       SittingOutAllowed(true), MinimumSplitDepth(Depth(4 * int(OnePly))), MaxThreadsPerSplitPoint(8),
-      Oversubscribed(false), UsableProcessors(MAX_THREADS), waitPoll(nullptr) {
+      Oversubscribed(false), UsableProcessors(MAX_THREADS), HelpersStarted(false), waitPoll(nullptr) {
   for (int i = 0; i < MAX_THREADS; i++) {
     Thread& t = threads[i];
     t.splitPoint = nullptr;
@@ -220,11 +220,19 @@ void ThreadsManager::init_threads() {
   AllThreadsShouldSleep = true;
   set_active_threads(1);
   threads[0].state = THREAD_SEARCHING;
+  // A helper not started yet counts as asleep: no one books it.
   for (int i = 1; i < MAX_THREADS; i++)
-    threads[i].state = THREAD_AVAILABLE;
+    threads[i].state = THREAD_SLEEPING;
+  HelpersStarted = true;
+  start_helpers(MAX_DEFAULT_THREADS);
+}
 
+void ThreadsManager::start_helpers(int n) {
   // Each helper is asleep before the next one starts.
-  for (int i = 1; i < MAX_THREADS; i++) {
+  for (int i = 1; i < n; i++) {
+    if (handles[i].joinable())
+      continue;
+    threads[i].state = THREAD_AVAILABLE;
     try {
       handles[i] = std::thread([this, i] { idle_loop(i, nullptr); });
     } catch (const std::system_error&) {
@@ -257,6 +265,8 @@ void ThreadsManager::exit_threads() {
 
 void ThreadsManager::set_active_threads(int newActiveThreads) {
   assert(newActiveThreads >= 1 && newActiveThreads <= MAX_THREADS);
+  if (HelpersStarted)
+    start_helpers(newActiveThreads);
   ActiveThreads = newActiveThreads;
   for (int i = 0; i < MAX_THREADS; i++)
     if (i < newActiveThreads)

@@ -135,11 +135,14 @@ public:
   ThreadsManager(const ThreadsManager&) = delete;
   ThreadsManager& operator=(const ThreadsManager&) = delete;
 
+  // Starts the helpers of the first MAX_DEFAULT_THREADS records; the others start
+  // when "Threads" first asks for them.
   void init_threads();
   void exit_threads();
 
   int active_threads() const { return ActiveThreads.load(std::memory_order_relaxed); }
-  // The active threads' evaluation caches are created, the others' destroyed.
+  // The active threads' evaluation caches are created, the others' destroyed;
+  // after init_threads, the helpers among them that do not run yet are started.
   void set_active_threads(int newActiveThreads);
 
   void incrementNodeCounter(int threadID) {
@@ -221,6 +224,9 @@ public:
   // without work, so input and the clock are watched then too.
   void set_wait_poll(void (*poll)()) { waitPoll = poll; }
 
+  // Whether helper i's thread has been started (it runs until exit_threads).
+  bool helper_started(int i) const { return handles[i].joinable(); }
+
   // The records themselves, for inspection.
   Thread& thread(int i) { return threads[i]; }
   const Thread& thread(int i) const { return threads[i]; }
@@ -240,6 +246,8 @@ private:
            (Oversubscribed.load(std::memory_order_relaxed) &&
             threadID >= UsableProcessors.load(std::memory_order_relaxed));
   }
+  // Helpers 1 .. n - 1 run (asleep until a search needs them).
+  void start_helpers(int n);
   // One counter of every thread record, summed.
   uint64_t sum_of(std::atomic<uint64_t> Thread::*counter) const;
 
@@ -265,6 +273,8 @@ private:
   std::mutex WaitLock;
   std::condition_variable WaitCond;
   std::thread handles[MAX_THREADS];
+  // Set by init_threads: from then on set_active_threads starts the helpers it needs.
+  bool HelpersStarted;
   void (*waitPoll)();
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// cpus: the processor count the engine sees (1 to 8).
+// cpus: the processor count the engine sees, at most 8 (the default of "Threads").
 inline std::vector<std::string> expected_option_lines(int cpus) {
   const std::string spin100 = " type spin default 100 min 0 max 200";
   return {
@@ -38,7 +38,7 @@ inline std::vector<std::string> expected_option_lines(int cpus) {
     "option name Minimum Split Depth type spin default " + std::string(cpus > 7 ? "5" : "4")
         + " min 4 max 7",
     "option name Maximum Number of Threads per Split Point type spin default 8 min 4 max 8",
-    "option name Threads type spin default " + std::to_string(cpus) + " min 1 max 8",
+    "option name Threads type spin default " + std::to_string(cpus) + " min 1 max 64",
     "option name Hash type spin default 32 min 4 max 8192",
     "option name Clear Hash type button",
     "option name New Game type button",

@@ -192,13 +192,18 @@ TEST_F(CommandLoop, ThreadsFollowTheOptionAtOnce) {
   const std::string before = get_option_value_string(OptionThreads);
   const struct { const char* command; int threads; } cases[] = {
     { "setoption name Threads value 3", 3 },
-    { "setoption name Threads value 9", 3 },  // out of range: ignored
+    { "setoption name Threads value 65", 3 },  // out of range: ignored
+    { "setoption name Threads value 12", 12 },
     { "setoption name Threads value 1", 1 },
+    { "setoption name Threads value 64", 64 },
     { "setoption name Threads value 2", 2 },
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run(c.command), "") << c.command;
     EXPECT_EQ(TM.active_threads(), c.threads) << c.command;
+    // Every active thread has a running thread behind it, asleep until a search.
+    for (int i = 1; i < c.threads; i++)
+      EXPECT_TRUE(TM.helper_started(i)) << c.command << ", thread " << i;
   }
   run("setoption name Threads value " + before);
 }

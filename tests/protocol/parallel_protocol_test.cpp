@@ -254,3 +254,31 @@ TEST_F(ParallelProtocol, StopIsAnsweredAtOnce) {
   e.send("quit");
   EXPECT_EQ(e.wait_exit(), 0);
 }
+
+// Beyond the eight threads the default goes up to, on any machine (threads beyond
+// its processors sleep through the search): a search to a depth ends with a legal
+// move, and a running one answers "stop" at once with one.
+TEST_F(ParallelProtocol, MoreThanEightThreads) {
+  Engine e;
+  start(e);
+  for (int threads : { 12, MAX_THREADS }) {
+    SCOPED_TRACE(threads);
+    e.send("setoption name Threads value " + std::to_string(threads));
+    e.send(position_command(Games[2]));
+    e.send("go depth 9");
+    expect_legal_bestmove(e, Games[2], 60000);
+
+    e.send(position_command(Games[3]));
+    e.send("go infinite");
+    ASSERT_TRUE(e.wait_for_prefix("info depth 5"));
+    const auto sent = std::chrono::steady_clock::now();
+    e.send("stop");
+    expect_legal_bestmove(e, Games[3]);
+    const std::chrono::duration<double, std::milli> answer = std::chrono::steady_clock::now() - sent;
+    EXPECT_LT(answer.count(), 1000.0);
+  }
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
+  EXPECT_EQ(count_bestmoves(e.transcript()), 4u);
+  EXPECT_EQ(e.error_output(), "");
+}
