@@ -38,6 +38,8 @@ inline Key never_looked_up_key(unsigned slot) { return Key(slot ^ 1u); }
 // Engine-wide limits.
 const int PLY_MAX = 100;
 const int PLY_MAX_PLUS_2 = 102;
+// The last ply searched: a node there is a draw, and iterations past it do not split.
+const int PLY_LAST = PLY_MAX - 1;
 const int KILLER_MAX = 2;
 const int MaxGameLength = 220;
 // The most search threads "Threads" allows; by default the engine takes the

@@ -14,7 +14,7 @@
 
 struct SearchContext {
   // The limits of "go" and the options, as the front end gave them.
-  SearchLimits limits;
+  SearchLimits Limits;
   SearchRules Rules;
   // The main thread's control of this search: limits, clock, poll, time rules.
   SearchControl Control;

@@ -2,8 +2,11 @@
 // with a null window, qsearch below the horizon. A node takes its steps in this order:
 //   1. entry: count the node, poll (thread 0), reset its records, stop, draw, ply limit;
 //   2. mate-distance bounds;
-//   3. the table: a non-PV node may end on its entry; its move is tried first;
-//   4. the static evaluation, refined by the table, and the gains learnt from it;
+//   3. the static evaluation, taken before the table is read: the table's line,
+//      asked for when the move was made, arrives while the evaluation runs;
+//   4. the table: a non-PV node may end on its entry, whose stored evaluation and
+//      bound refine the static one; the gains are learnt from the evaluation; the
+//      table's move is tried first;
 //   5. non-PV only: razoring, static null-move pruning, the null move (with its
 //      verification, the mate threat it reveals and the connected-threat test);
 //   6. internal iterative deepening when there is no table move;
@@ -74,7 +77,7 @@ STEP_INLINE Value enter_node(const Position& pos, SearchStack ss[], int ply, int
 
   if (search_stopped(threadID))
     return Value(0);
-  if (pos.is_draw() || ply >= PLY_MAX - 1)
+  if (pos.is_draw() || ply >= PLY_LAST)
     return VALUE_DRAW;
   return VALUE_NONE;
 }
@@ -128,10 +131,6 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
   if (alpha >= beta)
     return alpha;
 
-  // The table orders the moves here but never ends a PV node: its line must be searched.
-  const TTEntry* tte = TT.retrieve(pos.get_key());
-  Move ttMove = (tte ? tte->move() : MOVE_NONE);
-
   StateInfo st;
   Move movesSearched[MAX_MOVES];
   int moveCount = 0;
@@ -143,6 +142,10 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
     ss[ply].eval = evaluate(pos, ei, self.caches);
     update_gains(pos, ss[ply - 1].currentMove, ss[ply - 1].eval, ss[ply].eval, self.gains);
   }
+
+  // The table orders the moves here but never ends a PV node: its line must be searched.
+  const TTEntry* tte = TT.retrieve(pos.get_key());
+  Move ttMove = (tte ? tte->move() : MOVE_NONE);
 
   // Without a table move, a shallower search finds one to try first.
   if (depth >= IIDDepthAtPVNodes && ttMove == MOVE_NONE) {

@@ -89,7 +89,7 @@ int root_splits_made() { return TM.thread(0).rootSplits; }
 
 bool play_without_search(const SearchLimits& limits, Move move) {
   SearchContext s;
-  s.limits = limits;
+  s.Limits = limits;
   reset_search_control(s, limits, WHITE);  // no search follows: whose clock is of no matter
   if (s.Control.Time.PonderSearch)
     s.Control.wait_for_stop_or_ponderhit();
@@ -100,7 +100,7 @@ bool play_without_search(const SearchLimits& limits, Move move) {
 bool think(const Position& pos, const SearchLimits& limits) {
   // The search's state, for as long as it runs; every thread reaches it.
   SearchContext s;
-  s.limits = limits;
+  s.Limits = limits;
   SearchContext* outer = TM.set_context(&s);
 
   reset_search_control(s, limits, pos.side_to_move());
@@ -190,7 +190,7 @@ namespace {
 
 Value id_loop(SearchContext& s, const Position& pos, const Move searchMoves[]) {
   Position p(pos);
-  p.set_chess960(s.limits.options.chess960);
+  p.set_chess960(s.Limits.options.chess960);
   SearchStack* ss = TM.thread(0).stacks[0];
   init_ss_array(ss);
 

@@ -17,7 +17,7 @@ class Position;
 inline bool ok_to_split(const SharedSearchState& shared, Value bestValue, Value beta, Depth depth,
                         int threadID) {
   return TM.active_threads() > 1 && bestValue < beta && depth >= TM.minimum_split_depth() &&
-         shared.Iteration <= 99 && TM.available_thread_exists(threadID) && !shared.AbortSearch &&
+         shared.Iteration <= PLY_LAST && TM.available_thread_exists(threadID) && !shared.AbortSearch &&
          !TM.thread_should_stop(threadID);
 }
 
@@ -49,7 +49,7 @@ struct RootPass {
 // variation mode).
 inline bool ok_to_split_root(const SharedSearchState& shared, int index, int multiPV, Depth depth) {
   return index > 0 && multiPV == 1 && depth >= TM.minimum_split_depth() &&
-         TM.active_threads() > 1 && shared.Iteration <= 99 && TM.available_thread_exists(0);
+         TM.active_threads() > 1 && shared.Iteration <= PLY_LAST && TM.available_thread_exists(0);
 }
 
 // The root moves of pass.rml from the first on searched by thread 0 and the idle
