@@ -180,11 +180,9 @@ bool execute_uci_command(const std::string& line) {
     std::cout << "id name " << engine_name() << "\nid author " << engine_authors() << "\n";
     print_uci_options();
     std::cout << "uciok" << std::endl;
-  } else if (token == "ucinewgame") {
-    push_button(OptionNewGame);
-    Position::init_piece_square_tables(get_option_value_int(OptionRandomness));
-    RootPosition.from_fen(StartPosition);
-  } else if (token == "isready")
+  } else if (token == "ucinewgame")
+    change_option(OptionNewGame);
+  else if (token == "isready")
     std::cout << "readyok" << std::endl;
   else if (token == "position")
     set_position(uip);
@@ -240,6 +238,11 @@ void uci_main_loop() {
 }
 
 const Position& root_position() { return RootPosition; }
+
+void start_new_game() {
+  Position::init_piece_square_tables(get_option_value_int(OptionRandomness));
+  RootPosition.from_fen(StartPosition);
+}
 
 void parse_go_limits(std::istream& is, const Position& pos, SearchLimits& l) {
   std::string token;

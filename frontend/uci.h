@@ -22,6 +22,10 @@ void uci_main_loop();
 // sent before it still run). Also the way tests drive the loop.
 bool execute_uci_command(const std::string& line);
 
+// What "ucinewgame" (or a press of "New Game") does: the piece-square tables drawn
+// again under "Randomness", the root position set to the start position.
+void start_new_game();
+
 // The position "position" sets up and "go", "d", "flip", "eval", "key", "perft" use.
 const Position& root_position();
 

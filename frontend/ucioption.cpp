@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -12,6 +13,7 @@
 
 #include "eval/evaluate.h"
 #include "frontend/application.h"
+#include "frontend/uci.h"
 #include "platform/system.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -22,32 +24,72 @@ enum OptionType { SPIN, COMBO, CHECK, STRING, BUTTON };
 
 const char* const OptionTypeName[] = { "spin", "combo", "check", "string", "button" };
 
+struct Option;
+
 // The number of options made so far: the idx of the next one.
 size_t option_count();
 
-// Where an option goes besides the table: a field of a record the front end hands
-// down at every search (the search's options, the evaluation's weights), or an act
-// carried out the moment the option is changed (for what no search should pay).
-// An option that others read by name (the book's, "Randomness") has neither.
-struct Route {
-  int SearchOptions::*number = nullptr;
-  bool SearchOptions::*flag = nullptr;
-  std::string SearchOptions::*text = nullptr;
-  int (SearchOptions::*pair)[2] = nullptr;  // an extension amount: [0] non-PV, [1] PV nodes
-  int pairIndex = 0;
-  int EvalWeights::*weight = nullptr;
-  bool EvalWeights::*weightFlag = nullptr;
+// A value as the records take it: stream extraction from the text (a default value
+// where none reads), a depth in half-plies from its number, a text as it is.
+template <typename T>
+T converted(const std::string& text) {
+  T ret = T();
+  std::istringstream ss(text);
+  ss >> ret;
+  return ret;
+}
+
+template <>
+Depth converted<Depth>(const std::string& text) { return Depth(converted<int>(text)); }
+
+template <>
+std::string converted<std::string>(const std::string& text) { return text; }
+
+// The records inside the search's options that a row may name a field of; a field
+// of any other record does not compile.
+SearchOptions& part(SearchOptions& o, SearchOptions*) { return o; }
+SearchRules& part(SearchOptions& o, SearchRules*) { return o.rules; }
+EvalWeights& part(SearchOptions& o, EvalWeights*) { return o.weights; }
+
+// Where an option goes besides the table, named in its row: a field of the record
+// handed to every search (its options, with the rules' settings and the evaluation's
+// weights inside; writing the row and the field is all it takes, whatever the
+// field's type), an act carried out the moment the option is changed (for what no
+// search should pay), or ReadByName for the few the front end reads by name where it
+// needs them (the book's, "Randomness"). A row without one of the three does not
+// compile: no route is there by default.
+class Route {
+public:
+  template <class Record, typename T>
+  Route(T Record::*field)
+    : write([field](const std::string& v, SearchOptions& o) {
+        part(o, static_cast<Record*>(nullptr)).*field = converted<T>(v);
+      }) {}
+
+  // One of a pair of fields, [0] at non-PV and [1] at PV nodes (the extensions).
+  template <class Record, typename T>
+  Route(T (Record::*pair)[2], int index)
+    : write([pair, index](const std::string& v, SearchOptions& o) {
+        (part(o, static_cast<Record*>(nullptr)).*pair)[index] = converted<T>(v);
+      }) {}
+
+  Route(void (*a)()) : act(a) {}
+
+  static Route read_by_name() { return Route(); }
+
+  void carry(const std::string& value, SearchOptions& o) const {
+    if (write)
+      write(value, o);
+  }
+
   void (*act)() = nullptr;
 
+private:
   Route() {}
-  Route(int SearchOptions::*f) : number(f) {}
-  Route(bool SearchOptions::*f) : flag(f) {}
-  Route(std::string SearchOptions::*f) : text(f) {}
-  Route(int (SearchOptions::*f)[2], int index) : pair(f), pairIndex(index) {}
-  Route(int EvalWeights::*f) : weight(f) {}
-  Route(bool EvalWeights::*f) : weightFlag(f) {}
-  Route(void (*a)()) : act(a) {}
+  std::function<void(const std::string&, SearchOptions&)> write;
 };
+
+const Route ReadByName = Route::read_by_name();
 
 struct Option {
   std::string name, defaultValue, currentValue;
@@ -55,9 +97,7 @@ struct Option {
   size_t idx;
   int minValue, maxValue;
   std::vector<std::string> comboValues;
-  Route route;
-
-  Option() : type(STRING), idx(0), minValue(0), maxValue(0) {}
+  Route route = ReadByName;
 
   Option(bool def, OptionType t)
     : defaultValue(def ? "1" : "0"), currentValue(def ? "1" : "0"), type(t),
@@ -81,47 +121,18 @@ OptionsMap options;
 
 size_t option_count() { return options.size(); }
 
-// Stream extraction from the current value, starting from a default-initialised value.
-template <typename T>
-T value_of(const Option& o) {
-  T ret = T();
-  std::istringstream ss(o.currentValue);
-  ss >> ret;
-  return ret;
-}
-
 template <typename T>
 T get_option_value(const std::string& optionName) {
   OptionsMap::const_iterator it = options.find(optionName);
-  return it == options.end() ? T() : value_of<T>(it->second);
-}
-
-// Each option whose route is a field of these records writes its value there.
-void carry(const Option& o, EvalWeights& w) {
-  const Route& r = o.route;
-  if (r.weight)
-    w.*r.weight = value_of<int>(o);
-  if (r.weightFlag)
-    w.*r.weightFlag = value_of<bool>(o);
-}
-
-void carry(const Option& o, SearchOptions& s) {
-  const Route& r = o.route;
-  if (r.number)
-    s.*r.number = value_of<int>(o);
-  if (r.flag)
-    s.*r.flag = value_of<bool>(o);
-  if (r.text)
-    s.*r.text = o.currentValue;
-  if (r.pair)
-    (s.*r.pair)[r.pairIndex] = value_of<int>(o);
-  carry(o, s.weights);
+  return it == options.end() ? T() : converted<T>(it->second.currentValue);
 }
 
 // Each option is built only after the previous one is in the table, so idx counts up.
-void add(const std::string& name, const Option& o, const Route& r = Route()) {
-  options[name] = o;
-  options[name].route = r;
+// The route is not optional: every row says where its value goes.
+void add(const std::string& name, Option o, const Route& r) {
+  o.name = name;
+  o.route = r;
+  options.insert({ name, o });
 }
 
 // The acts of the options that change the engine at once: "readyok" after a
@@ -143,13 +154,20 @@ void clear_table() {
     TT.clear(cpu_count());
 }
 
+// A press does what "ucinewgame" does (which presses it): the piece-square tables
+// drawn again under "Randomness", the start position set up. Released at once.
+void new_game() {
+  if (button_was_pressed(OptionNewGame))
+    start_new_game();
+}
+
 const int NonPV = 0, PV = 1;
 
 void load_defaults() {
   options.clear();
   add(OptionUseSearchLog, Option(false, CHECK), &SearchOptions::useSearchLog);
   add(OptionSearchLogFilename, Option("SearchLog.txt", STRING), &SearchOptions::searchLogFilename);
-  add(OptionBookFile, Option("book.bin", STRING));
+  add(OptionBookFile, Option("book.bin", STRING), ReadByName);
   add(OptionMobilityMidgame, Option(100, 0, 200), &EvalWeights::mobilityMidgame);
   add(OptionMobilityEndgame, Option(100, 0, 200), &EvalWeights::mobilityEndgame);
   add(OptionPawnStructureMidgame, Option(100, 0, 200), &EvalWeights::pawnStructureMidgame);
@@ -159,45 +177,42 @@ void load_defaults() {
   add(OptionSpace, Option(100, 0, 200), &EvalWeights::space);
   add(OptionAggressiveness, Option(100, 0, 200), &EvalWeights::aggressiveness);
   add(OptionCowardice, Option(100, 0, 200), &EvalWeights::cowardice);
-  add(OptionCheckExtensionPV, Option(2, 0, 2), Route(&SearchOptions::checkExtension, PV));
-  add(OptionCheckExtensionNonPV, Option(1, 0, 2), Route(&SearchOptions::checkExtension, NonPV));
+  add(OptionCheckExtensionPV, Option(2, 0, 2), Route(&SearchRules::CheckExtension, PV));
+  add(OptionCheckExtensionNonPV, Option(1, 0, 2), Route(&SearchRules::CheckExtension, NonPV));
   add(OptionSingleEvasionExtensionPV, Option(2, 0, 2),
-      Route(&SearchOptions::singleEvasionExtension, PV));
+      Route(&SearchRules::SingleEvasionExtension, PV));
   add(OptionSingleEvasionExtensionNonPV, Option(2, 0, 2),
-      Route(&SearchOptions::singleEvasionExtension, NonPV));
-  add(OptionMateThreatExtensionPV, Option(0, 0, 2), Route(&SearchOptions::mateThreatExtension, PV));
+      Route(&SearchRules::SingleEvasionExtension, NonPV));
+  add(OptionMateThreatExtensionPV, Option(0, 0, 2), Route(&SearchRules::MateThreatExtension, PV));
   add(OptionMateThreatExtensionNonPV, Option(0, 0, 2),
-      Route(&SearchOptions::mateThreatExtension, NonPV));
+      Route(&SearchRules::MateThreatExtension, NonPV));
   add(OptionPawnPushTo7thExtensionPV, Option(1, 0, 2),
-      Route(&SearchOptions::pawnPushTo7thExtension, PV));
+      Route(&SearchRules::PawnPushTo7thExtension, PV));
   add(OptionPawnPushTo7thExtensionNonPV, Option(1, 0, 2),
-      Route(&SearchOptions::pawnPushTo7thExtension, NonPV));
-  add(OptionPassedPawnExtensionPV, Option(1, 0, 2), Route(&SearchOptions::passedPawnExtension, PV));
+      Route(&SearchRules::PawnPushTo7thExtension, NonPV));
+  add(OptionPassedPawnExtensionPV, Option(1, 0, 2), Route(&SearchRules::PassedPawnExtension, PV));
   add(OptionPassedPawnExtensionNonPV, Option(0, 0, 2),
-      Route(&SearchOptions::passedPawnExtension, NonPV));
-  add(OptionPawnEndgameExtensionPV, Option(2, 0, 2), Route(&SearchOptions::pawnEndgameExtension, PV));
+      Route(&SearchRules::PassedPawnExtension, NonPV));
+  add(OptionPawnEndgameExtensionPV, Option(2, 0, 2), Route(&SearchRules::PawnEndgameExtension, PV));
   add(OptionPawnEndgameExtensionNonPV, Option(2, 0, 2),
-      Route(&SearchOptions::pawnEndgameExtension, NonPV));
-  add(OptionRandomness, Option(0, 0, 10));
+      Route(&SearchRules::PawnEndgameExtension, NonPV));
+  add(OptionRandomness, Option(0, 0, 10), ReadByName);
   add(OptionMinimumSplitDepth, Option(4, 4, 7), &SearchOptions::minimumSplitDepth);
   add(OptionMaxThreadsPerSplitPoint, Option(8, 4, 8), &SearchOptions::maxThreadsPerSplitPoint);
   add(OptionThreads, Option(1, 1, MAX_THREADS), set_threads);
   add(OptionHash, Option(32, 4, 8192), resize_table);
   add(OptionClearHash, Option(false, BUTTON), clear_table);
-  add(OptionNewGame, Option(false, BUTTON));
+  add(OptionNewGame, Option(false, BUTTON), new_game);
   add(OptionPonder, Option(true, CHECK), &SearchOptions::ponder);
-  add(OptionOwnBook, Option(true, CHECK));
+  add(OptionOwnBook, Option(true, CHECK), ReadByName);
   add(OptionMultiPV, Option(1, 1, 500), &SearchOptions::multiPV);
   add(OptionUCIChess960, Option(false, CHECK), &SearchOptions::chess960);
   add(OptionUCIAnalyseMode, Option(false, CHECK), &EvalWeights::analyseMode);
-  add(OptionZugzwangDetection, Option(false, CHECK), &SearchOptions::zugzwangDetection);
-
-  for (auto& entry : options)
-    entry.second.name = entry.first;
+  add(OptionZugzwangDetection, Option(false, CHECK), &SearchRules::ZugDetection);
 }
 
 void set_default(const std::string& name, int value) {
-  Option& o = options[name];
+  Option& o = options.at(name);
   o.defaultValue = o.currentValue = std::to_string(value);
 }
 
@@ -319,17 +334,11 @@ void change_option(const std::string& optionName, const std::string& newValue) {
 
 void change_option(const std::string& buttonName) { change_option(buttonName, "true"); }
 
-EvalWeights read_eval_weights() {
-  EvalWeights w;
-  for (const auto& entry : options)
-    carry(entry.second, w);
-  return w;
-}
+EvalWeights read_eval_weights() { return read_search_options().weights; }
 
 SearchOptions read_search_options() {
   SearchOptions o;
-  button_was_pressed(OptionNewGame);  // "ucinewgame" has done its work
   for (const auto& entry : options)
-    carry(entry.second, o);
+    entry.second.route.carry(entry.second.currentValue, o);
   return o;
 }

@@ -2,8 +2,12 @@
 // in the front end, which hands the values down (the piece-square tables'
 // randomness, the evaluation weights, the search's options). Values are kept as
 // text and converted on every read. Each option takes one route, written in its
-// row: a field of the records handed to every search, an act at the moment it is
-// changed ("Hash", "Threads", "Clear Hash"), or a read by name.
+// row: a field of the record handed to every search, an act at the moment it is
+// changed ("Hash", "Threads", "Clear Hash", "New Game"), or a read by name.
+// An option the search reads takes its row in the table and its field in
+// SearchOptions (or in the rules' settings or the evaluation's weights inside it);
+// the search reads the field. A name constant below is only needed where the
+// option is also read or set by name.
 #ifndef VARNIC_FRONTEND_UCIOPTION_H
 #define VARNIC_FRONTEND_UCIOPTION_H
 
@@ -53,7 +57,7 @@ const char OptionUCIChess960[] = "UCI_Chess960";
 const char OptionUCIAnalyseMode[] = "UCI_AnalyseMode";
 const char OptionZugzwangDetection[] = "Zugzwang detection";
 
-// Builds the 37 options with their defaults, then the machine-dependent defaults
+// Builds the options with their defaults, then the machine-dependent defaults
 // ("Threads" from the processor count, "Minimum Split Depth").
 void init_uci_options();
 
@@ -88,11 +92,11 @@ bool button_was_pressed(const std::string& buttonName);
 void change_option(const std::string& optionName, const std::string& newValue);
 void change_option(const std::string& buttonName);
 
-// The nine weight options and "UCI_AnalyseMode", as the evaluation takes them.
+// The weight options and "UCI_AnalyseMode", as the evaluation takes them.
 EvalWeights read_eval_weights();
 
-// Everything a search takes from the table, the weights included. Releases the
-// "New Game" button.
+// Everything a search takes from the table, the rules' settings and the weights
+// included.
 SearchOptions read_search_options();
 
 #endif

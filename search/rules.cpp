@@ -43,17 +43,6 @@ void init_search() {
     FutilityMoveCountArray[d] = 3 + (1 << (3 * d / 8));
 }
 
-SearchRules::SearchRules(const SearchOptions& o) : ZugDetection(o.zugzwangDetection) {
-  for (int i = 0; i < 2; i++) {
-    CheckExtension[i] = Depth(o.checkExtension[i]);
-    SingleEvasionExtension[i] = Depth(o.singleEvasionExtension[i]);
-    PawnPushTo7thExtension[i] = Depth(o.pawnPushTo7thExtension[i]);
-    PassedPawnExtension[i] = Depth(o.passedPawnExtension[i]);
-    PawnEndgameExtension[i] = Depth(o.pawnEndgameExtension[i]);
-    MateThreatExtension[i] = Depth(o.mateThreatExtension[i]);
-  }
-}
-
 bool ok_to_use_TT(const TTEntry* tte, Depth depth, Value beta, int ply, bool allowNullmove,
                   const SearchRules& rules) {
   Value v = value_from_tt(tte->value(), ply);

@@ -10,7 +10,6 @@
 class Gains;
 class Position;
 class TTEntry;
-struct SearchOptions;
 struct SearchStack;
 
 // Mate scores: value_mate_in / value_mated_in come with the core value type.
@@ -18,7 +17,8 @@ inline bool value_is_mate(Value v) {
   return v >= value_mate_in(PLY_MAX) || v <= value_mated_in(PLY_MAX);
 }
 
-// The settings of the per-move rules in one search, taken from its options.
+// The settings of the per-move rules in one search: a part of its options, each
+// field filled from the option its row in the front end's table names.
 struct SearchRules {
   // Extension amounts in half-plies, [0] at non-PV nodes and [1] at PV nodes.
   Depth CheckExtension[2] = { Depth(0), Depth(0) };
@@ -29,9 +29,6 @@ struct SearchRules {
   Depth PawnEndgameExtension[2] = { Depth(0), Depth(0) };
   // "Zugzwang detection": null-move bounds are not trusted by searches without null move.
   bool ZugDetection = false;
-
-  SearchRules() = default;
-  explicit SearchRules(const SearchOptions& o);
 };
 
 // Fills the reduction, futility and move-count tables below; called once at start-up.

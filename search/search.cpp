@@ -58,7 +58,7 @@ void reset_search_control(SearchContext& s, const SearchLimits& limits, Color us
 
 // The options the search takes once, at its start.
 void take_search_options(SearchContext& s, const SearchOptions& o) {
-  s.Rules = SearchRules(o);
+  s.Rules = o.rules;
 
   TM.set_split_limits(Depth(o.minimumSplitDepth * int(OnePly)), o.maxThreadsPerSplitPoint);
   s.MultiPV = std::max(o.multiPV, 1);

@@ -8,28 +8,24 @@
 
 #include "core/types.h"
 #include "eval/evaluate.h"
+#include "search/rules.h"
 #include "search/searchstack.h"
 
 class Position;
 
 // The settings a search takes at its start, filled by the front end from its
-// option table (0, false or empty where not set). The table's size and the thread
-// count are not among them: those follow their options when they are set.
+// option table (0, false or empty where not set): a row of the table names its
+// field here, in the rules' settings or in the evaluation's weights. The table's
+// size and the thread count are not among them: those follow their options when
+// they are set.
 struct SearchOptions {
-  // Extension amounts in half-plies, [0] at non-PV nodes and [1] at PV nodes.
-  int checkExtension[2] = { 0, 0 };
-  int singleEvasionExtension[2] = { 0, 0 };
-  int mateThreatExtension[2] = { 0, 0 };
-  int pawnPushTo7thExtension[2] = { 0, 0 };
-  int passedPawnExtension[2] = { 0, 0 };
-  int pawnEndgameExtension[2] = { 0, 0 };
+  SearchRules rules;
 
   int minimumSplitDepth = 0;  // plies
   int maxThreadsPerSplitPoint = 0;
   int multiPV = 1;
   bool ponder = false;  // the interface may let us ponder: the time plan may take more
   bool chess960 = false;
-  bool zugzwangDetection = false;
   bool useSearchLog = false;
   std::string searchLogFilename;
 

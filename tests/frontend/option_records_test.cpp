@@ -65,12 +65,12 @@ TEST_F(OptionRecords, SearchOptionsCarryTheTable) {
   set_option_value(OptionUseSearchLog, "true");
   set_option_value(OptionSearchLogFilename, "my search.log");
   set_option_value(OptionMobilityEndgame, "150");
-  push_button(OptionNewGame);
 
   SearchOptions o = read_search_options();
   const int expected[6][2] = { { 2, 0 }, { 0, 1 }, { 1, 2 }, { 1, 0 }, { 0, 2 }, { 2, 1 } };
-  const int* got[6] = { o.checkExtension, o.singleEvasionExtension, o.mateThreatExtension,
-                        o.pawnPushTo7thExtension, o.passedPawnExtension, o.pawnEndgameExtension };
+  const SearchRules& r = o.rules;
+  const Depth* got[6] = { r.CheckExtension, r.SingleEvasionExtension, r.MateThreatExtension,
+                          r.PawnPushTo7thExtension, r.PassedPawnExtension, r.PawnEndgameExtension };
   for (int i = 0; i < 6; i++) {
     EXPECT_EQ(got[i][0], expected[i][0]) << "extension " << i << ", non-PV";
     EXPECT_EQ(got[i][1], expected[i][1]) << "extension " << i << ", PV";
@@ -80,13 +80,10 @@ TEST_F(OptionRecords, SearchOptionsCarryTheTable) {
   EXPECT_EQ(o.multiPV, 7);
   EXPECT_FALSE(o.ponder);
   EXPECT_TRUE(o.chess960);
-  EXPECT_TRUE(o.zugzwangDetection);
+  EXPECT_TRUE(o.rules.ZugDetection);
   EXPECT_TRUE(o.useSearchLog);
   EXPECT_EQ(o.searchLogFilename, "my search.log");
   EXPECT_EQ(o.weights.mobilityEndgame, 150);
-
-  // The button was released: the next search finds it so.
-  EXPECT_FALSE(button_was_pressed(OptionNewGame));
 }
 
 }  // namespace

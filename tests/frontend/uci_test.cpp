@@ -358,10 +358,15 @@ TEST_F(CommandLoop, FlipAndNewGame) {
   run("flip");
   EXPECT_EQ(fen(), "rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
 
-  EXPECT_FALSE(button_was_pressed(OptionNewGame));
-  EXPECT_EQ(run("ucinewgame"), "");
-  EXPECT_EQ(fen(), StartFen);
-  EXPECT_TRUE(button_was_pressed(OptionNewGame));
+  // "ucinewgame" and a press of "New Game" both start a new game at once, and the
+  // button is released again.
+  for (const char* command : { "ucinewgame", "setoption name New Game" }) {
+    SCOPED_TRACE(command);
+    run("position startpos moves e2e4");
+    EXPECT_EQ(run(command), "");
+    EXPECT_EQ(fen(), StartFen);
+    EXPECT_FALSE(button_was_pressed(OptionNewGame));
+  }
 }
 
 TEST_F(CommandLoop, DisplayAndEval) {

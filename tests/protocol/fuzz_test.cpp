@@ -222,6 +222,8 @@ private:
     std::string name = Options[between(0, int(sizeof(Options) / sizeof(Options[0])) - 1)];
     if (name == "Clear Hash" || name == "Hash")
       tableWork_ = true;
+    if (name == "New Game")
+      board_ = uci_board::Board();  // a press starts a new game, as "ucinewgame" does
     if (name == "Clear Hash" || name == "New Game")
       return "setoption name " + name;
     std::string value;

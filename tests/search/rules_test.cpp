@@ -21,7 +21,7 @@ namespace {
 // end fills from its option table.
 class RulesTest : public InProcessSearch {
 protected:
-  static SearchRules rules_of(const SearchOptions& options) { return SearchRules(options); }
+  static SearchRules rules_of(const SearchOptions& options) { return options.rules; }
   static SearchRules default_rules() { return rules_of(read_search_options()); }
 };
 
@@ -167,7 +167,7 @@ TEST_F(RulesTest, TableEntryEndsNode) {
   };
   for (const Case& c : cases) {
     SearchOptions options = read_search_options();
-    options.zugzwangDetection = c.zug;
+    options.rules.ZugDetection = c.zug;
     TTEntry e(1, value_to_tt(c.value, 5), c.type, c.entryDepth, MOVE_NONE, 0);
     EXPECT_EQ(ok_to_use_TT(&e, Depth(8), c.beta, 5, c.allowNull, rules_of(options)), c.expected)
         << c.value << " " << c.type << " " << c.entryDepth << " " << c.beta;
