@@ -24,13 +24,15 @@ bool Discarding = false;     // dropping the tail of an overlong line
 // A line this long is cut: the engine keeps its memory bounded whatever arrives.
 const size_t MaxLineLength = size_t(8) << 20;
 
+InputReadFunction ReadInput = ::read;
+
 // One read() into Pending. Returns false at end of input or on an error, and
 // without ending the input when a non-blocking standard input has nothing yet
 // and the caller must not wait (wait false).
 bool read_some(bool wait = true) {
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    ssize_t n = ReadInput(STDIN_FILENO, buf, sizeof buf);
     if (n > 0) {
       Pending.append(buf, size_t(n));
       return true;
@@ -102,6 +104,8 @@ bool take_line(std::string& line) {
 }
 
 } // namespace
+
+void set_input_read_function(InputReadFunction f) { ReadInput = f ? f : ::read; }
 
 bool read_input_line(std::string& line) {
   for (;;) {

@@ -3,6 +3,8 @@
 #ifndef VARNIC_PLATFORM_INPUT_H
 #define VARNIC_PLATFORM_INPUT_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -34,6 +36,11 @@ bool input_ended();
 // The command loop's next line: the oldest line kept during a search if there is
 // one, else the next line of standard input. False at end of input.
 bool next_command_line(std::string& line);
+
+// How standard input is read: read(2) unless a test puts another function in its
+// place (nullptr puts read(2) back), to stand for whatever shares the descriptor.
+typedef ssize_t (*InputReadFunction)(int fd, void* buf, size_t count);
+void set_input_read_function(InputReadFunction f);
 
 // The lines kept stay within these bounds; beyond them the oldest ones go, and an
 // "info string" line says so once per overflow.

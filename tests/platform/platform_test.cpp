@@ -2,11 +2,14 @@
 // counters and standard input.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -162,6 +165,62 @@ TEST(DebugCounters, HitRateAndMean) {
   std::ostringstream third;
   dbg_print_mean(third);
   EXPECT_EQ(third.str(), "Total 3 Mean 1.66667\n");
+}
+
+// Takes what is waiting on the descriptor the first time, as another process that
+// shares a non-blocking standard input may between the poll and the read; then reads.
+std::atomic<int> StolenReads{0};
+ssize_t read_after_another_took_it(int fd, void* buf, size_t n) {
+  if (StolenReads++ == 0) {
+    char sink[256];
+    while (::read(fd, sink, sizeof sink) > 0) {
+    }
+  }
+  return ::read(fd, buf, n);
+}
+
+// A non-blocking standard input said readable, and the read then found nothing (the
+// bytes went elsewhere): the poll answers "nothing waiting" at once instead of
+// waiting for more input, and later lines are read as usual. (Before the test of
+// the end of input, which is final for the process.)
+TEST(StandardInput, PollThatFindsTheBytesGoneDoesNotWait) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK), 0);
+  int savedStdin = dup(STDIN_FILENO);
+  ASSERT_EQ(dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
+  close(fds[0]);
+  auto put = [&](const std::string& s) {
+    ASSERT_EQ(write(fds[1], s.data(), s.size()), ssize_t(s.size()));
+  };
+
+  put("stop\n");
+  StolenReads = 0;
+  set_input_read_function(read_after_another_took_it);
+  std::future<int> poll = std::async(std::launch::async, [] { return Bioskey(); });
+  bool answered = poll.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (!answered)
+    put("isready\n");  // lets the waiting poll go
+  EXPECT_TRUE(answered) << "the poll waited for input";
+  EXPECT_EQ(poll.get(), answered ? 0 : 1);
+  EXPECT_GE(StolenReads, 1);  // it did read, after the bytes were gone
+  set_input_read_function(nullptr);
+
+  std::string line;
+  if (answered) {
+    EXPECT_FALSE(input_ended());
+    put("isready\n");
+    EXPECT_EQ(Bioskey(), 1);
+    ASSERT_TRUE(read_input_line(line));
+    EXPECT_EQ(line, "isready");
+  } else {
+    ASSERT_TRUE(read_input_line(line));
+  }
+  EXPECT_EQ(Bioskey(), 0);
+
+  close(fds[1]);
+  dup2(savedStdin, STDIN_FILENO);
+  close(savedStdin);
 }
 
 // The standard input functions, on a pipe put in place of descriptor 0. One test,
