@@ -87,6 +87,14 @@ void set_search_threads(int threads) {
 
 int root_splits_made() { return TM.thread(0).rootSplits; }
 
+namespace {
+
+TimePlan LastTimePlan;
+
+}  // namespace
+
+const TimePlan& last_time_plan() { return LastTimePlan; }
+
 bool play_without_search(const SearchLimits& limits, Move move) {
   SearchContext s;
   s.Limits = limits;
@@ -114,6 +122,7 @@ bool think(const Position& pos, const SearchLimits& limits) {
   start_log(s, pos, limits, myTime, myIncrement);
 
   id_loop(s, pos, limits.searchMoves);
+  LastTimePlan = s.Control.Time;
 
   close_search_log(s.Control.Log);
 

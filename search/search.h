@@ -12,6 +12,7 @@
 #include "search/searchstack.h"
 
 class Position;
+class TimePlan;
 
 // The settings a search takes at its start, filled by the front end from its
 // option table (0, false or empty where not set): a row of the table names its
@@ -64,6 +65,10 @@ bool think(const Position& pos, const SearchLimits& limits);
 
 // How often the last search shared its root moves among several threads.
 int root_splits_made();
+
+// The time plan of the last search as it ended: its budget, the extra time it
+// granted itself and the root values and best-move changes of its iterations.
+const TimePlan& last_time_plan();
 
 // Answers with a move found without searching (the opening book's) the way a search
 // ends: a ponder search first waits for "stop" or "ponderhit", then "bestmove" is
