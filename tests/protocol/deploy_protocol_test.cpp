@@ -76,7 +76,9 @@ TEST(Deployment, NonBlockingInputIsWaitedFor) {
 }
 
 // A number past the range of an int saturates and the rest of the line is read:
-// Black's own clock counts, and a huge move time is a long search, not none.
+// Black's own clock counts, and a huge clock of the side to move, like a huge move
+// time, is a long search, not none (2^32 + 1 read modulo 2^32 would be 1 ms, 2^31
+// a negative clock; the other side's second would plan 31 ms).
 TEST(Deployment, HugeGoNumbersSaturate) {
   Engine e;
   harness::start(e);
@@ -86,7 +88,9 @@ TEST(Deployment, HugeGoNumbersSaturate) {
   // 60 s plans two seconds; with no clock read the search ended at its first nodes.
   EXPECT_GE(deepest_iteration(lines), 7) << harness::join(lines);
 
-  for (const char* go : { "go movetime 2147483648", "go movetime 99999999999999999999 depth 99" }) {
+  ASSERT_TRUE(e.send("position startpos"));
+  for (const char* go : { "go wtime 4294967297 btime 1000", "go btime 1000 wtime 2147483648 winc 4294967297",
+                          "go movetime 2147483648", "go movetime 99999999999999999999 depth 99" }) {
     SCOPED_TRACE(go);
     ASSERT_TRUE(e.send(go));
     EXPECT_FALSE(e.wait_for_prefix("bestmove", 300));

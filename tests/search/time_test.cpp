@@ -2,6 +2,8 @@
 // limits, "ponderhit" and the rules that end the iterative deepening.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "search/search.h"
 #include "search/time.h"
 
@@ -32,6 +34,22 @@ const BudgetCase BudgetCases[] = {
   { 60050, 0, 40, true, 3750, 6000 },
   { 1050, 0, 0, true, 41, 125 },
   { 2050, 0, 2, true, 666, 666 },          // the ponder bonus never passes the hard limit
+  // "movestogo 0" is no moves to go, and so is a negative count.
+  { 60050, 1000, -1, false, 3000, 15000 },
+  { 1050, 0, -5, false, 33, 125 },
+  // Huge clocks and increments plan without overflow, saturating at the int range.
+  { INT_MAX, 0, 0, false, 71582786, 268435449 },
+  { INT_MAX, INT_MAX, 0, false, INT_MAX, INT_MAX - 100 },
+  { INT_MAX, INT_MAX, 0, true, INT_MAX - 100, INT_MAX - 100 },
+  { INT_MAX, 0, 1, false, 1073741798, INT_MAX - 550 },
+  { INT_MAX, 0, 40, true, 134217723, 214748359 },
+  { INT_MAX, 0, INT_MAX, false, 107374179, 3 },  // four moves' worth of INT_MAX to go
+  // A negative clock (a GUI's overstepped time) has nothing to spend; a negative
+  // increment adds nothing.
+  { -1000, 0, 0, false, 0, 0 },
+  { -1000, 500, 0, false, 500, 0 },
+  { INT_MIN, INT_MIN, INT_MIN, true, 0, 0 },
+  { 1050, -100, 0, false, 33, 125 },
 };
 
 TEST(TimePlanTest, TimeBudget) {
