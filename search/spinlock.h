@@ -1,7 +1,10 @@
-// A small lock for the short critical sections of the parallel search (a split
-// point's picker and shared result, the booking of threads): held for well under
-// a microsecond, so a waiting thread spins on it instead of sleeping in the kernel
-// and paying a wake-up on each hand-over.
+// A small lock for the critical sections of the parallel search: a split point's
+// picker and shared result, and the booking of threads. Most are held for well
+// under a microsecond, so a waiting thread spins on it instead of sleeping in the
+// kernel and paying a wake-up on each hand-over. The longest holds are the root
+// split point's, where thread 0 reports a new best move (the output line, the
+// search log and the variation read from the table) under the lock: a thread that
+// has spun a while there gives its processor away now and then.
 #ifndef VARNIC_SEARCH_SPINLOCK_H
 #define VARNIC_SEARCH_SPINLOCK_H
 
@@ -23,7 +26,8 @@ public:
   bool try_lock() { return !locked.load(std::memory_order_relaxed) && !locked.exchange(true, std::memory_order_acquire); }
   void unlock() { locked.store(false, std::memory_order_release); }
 
-private:
+  // One step of a spinning wait: the processor's hint that the thread spins, where
+  // it has one, else a yield.
   static void pause() {
 #if defined(__i386__) || defined(__x86_64__)
     __builtin_ia32_pause();
@@ -31,6 +35,8 @@ private:
     std::this_thread::yield();
 #endif
   }
+
+private:
   std::atomic<bool> locked{false};
 };
 

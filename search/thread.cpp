@@ -19,8 +19,8 @@ ThreadsManager TM;
 
 namespace {
 
-// One step of the start-up and shutdown waits.
-inline void spin_pause() { std::this_thread::yield(); }
+// One step of the start-up and shutdown waits: the processor goes to other threads.
+inline void yield_processor() { std::this_thread::yield(); }
 
 // An idle thread during a search spins, ready at once: a booked helper starts
 // within a fraction of a microsecond. Now and then it yields, so a thread of
@@ -52,14 +52,6 @@ struct IdleSpell {
   int spins = 0;
   bool napping = false;
 };
-
-inline void cpu_pause() {
-#if defined(__i386__) || defined(__x86_64__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
 
 void stop_sitting_out(Thread& self) {
   self.sitOutUntil = self.sitOutSpell = self.lastLook = 0;
@@ -131,7 +123,7 @@ void idle_pause(IdleSpell& w, Thread& self, bool oversubscribed, bool maySitOut)
     else if (w.spins % SpinsBetweenChecks == 0)
       std::this_thread::yield();
     else
-      cpu_pause();
+      SpinLock::pause();
     return;
   }
   if (w.napping) {
@@ -146,7 +138,7 @@ void idle_pause(IdleSpell& w, Thread& self, bool oversubscribed, bool maySitOut)
     if (napNow)
       crowded_nap(self);
     else
-      cpu_pause();
+      SpinLock::pause();
     return;
   }
   const int64_t now = monotonic_time_us();
@@ -201,7 +193,6 @@ ThreadsManager::ThreadsManager()
       sp.alpha = Value(0);
       sp.bestValue = Value(0);
       sp.ply = 0;
-      sp.master = i;
       sp.excludedMove = MOVE_NONE;
       sp.work = nullptr;
       sp.rootPass = nullptr;
@@ -240,7 +231,7 @@ void ThreadsManager::start_helpers(int n) {
       exit_with_failure();
     }
     while (threads[i].state.load(std::memory_order_acquire) != THREAD_SLEEPING)
-      spin_pause();
+      yield_processor();
   }
 }
 
@@ -256,7 +247,7 @@ void ThreadsManager::exit_threads() {
   for (int i = 1; i < MAX_THREADS; i++)
     if (handles[i].joinable()) {
       while (threads[i].state.load(std::memory_order_acquire) != THREAD_TERMINATED)
-        spin_pause();
+        yield_processor();
       handles[i].join();
     }
   for (int i = 0; i < MAX_THREADS; i++)
@@ -575,7 +566,6 @@ bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value
   sp->ply = ply;
   sp->pvNode = pvNode;
   sp->beta = beta;
-  sp->master = master;
   sp->excludedMove = excludedMove;
   sp->work = work;
   sp->rootPass = rootPass;

@@ -51,7 +51,6 @@ struct SplitPoint {
   bool mateThreat;
   Value beta;
   int ply;
-  int master;
   // The move a singular test leaves out of the node: no thread searches it here.
   Move excludedMove;
   std::atomic<int> slaves[MAX_THREADS];

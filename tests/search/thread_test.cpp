@@ -558,7 +558,6 @@ public:
     sp.mateThreat = false;
     sp.beta = beta;
     sp.ply = Ply;
-    sp.master = 0;
     sp.excludedMove = MOVE_NONE;
     sp.mp = nullptr;
     sp.parentSstack = ss_;
@@ -1265,7 +1264,6 @@ public:
     sp.mateThreat = false;
     sp.beta = beta;
     sp.ply = 0;
-    sp.master = 0;
     sp.excludedMove = MOVE_NONE;
     sp.mp = nullptr;
     sp.parentSstack = ss_;
