@@ -342,6 +342,12 @@ bool ThreadsManager::lies_below(const SplitPoint* sp, const SplitPoint* ancestor
   return false;
 }
 
+bool ThreadsManager::open_to_join(const SplitPoint* sp, const SplitPoint* own, int maxCpus) {
+  return sp->joinable.load(std::memory_order_relaxed) &&
+         !sp->stopRequest.load(std::memory_order_relaxed) &&
+         sp->cpus.load(std::memory_order_relaxed) < maxCpus && (!own || lies_below(sp, own));
+}
+
 bool ThreadsManager::available_thread_exists(int master) const {
   for (int i = 0; i < active_threads(); i++)
     if (thread_is_available(i, master))
@@ -474,46 +480,35 @@ bool ThreadsManager::join_running_split_point(int threadID) {
   int ownLevels = self.activeSplitPoints.load(std::memory_order_relaxed);
   const SplitPoint* own = ownLevels ? &SplitPointStack[threadID][ownLevels - 1] : nullptr;
 
-  // A first look without the lock, at atomics only: is any split point open?
+  // The deepest open split point gains most from another thread. It is looked for
+  // without the lock, at atomics only, so idle threads do not crowd the lock.
   const int maxCpus = MaxThreadsPerSplitPoint.load(std::memory_order_relaxed);
-  bool open = false;
-  for (int m = 0; m < n && !open; m++) {
-    if (m == threadID)
-      continue;
-    int levels = threads[m].activeSplitPoints.load(std::memory_order_relaxed);
-    for (int l = 0; l < levels && l < ACTIVE_SPLIT_POINTS_MAX && !open; l++) {
-      const SplitPoint& sp = SplitPointStack[m][l];
-      open = sp.joinable.load(std::memory_order_relaxed) &&
-             sp.cpus.load(std::memory_order_relaxed) < maxCpus && (!own || lies_below(&sp, own));
-    }
-  }
-  if (!open || !room_for(threadID))
-    return false;
-
-  std::lock_guard<SpinLock> mpLock(MPLock);
-
-  if (self.state.load(std::memory_order_relaxed) != THREAD_AVAILABLE || !room_for(threadID))
-    return false;
-
-  // Under the lock the split points of every thread are as their masters left
-  // them: the deepest open one gains most from another thread.
   SplitPoint* best = nullptr;
+  Depth bestDepth = Depth(0);
   for (int m = 0; m < n; m++) {
     if (m == threadID)
       continue;
     int levels = threads[m].activeSplitPoints.load(std::memory_order_relaxed);
     for (int l = 0; l < levels && l < ACTIVE_SPLIT_POINTS_MAX; l++) {
       SplitPoint* sp = &SplitPointStack[m][l];
-      if (!sp->joinable.load(std::memory_order_relaxed) ||
-          sp->stopRequest.load(std::memory_order_relaxed) ||
-          sp->cpus.load(std::memory_order_relaxed) >= maxCpus ||
-          (own && !lies_below(sp, own)))
+      if (!open_to_join(sp, own, maxCpus))
         continue;
-      if (!best || sp->depth > best->depth)
+      Depth d = sp->depth.load(std::memory_order_relaxed);
+      if (!best || d > bestDepth) {
         best = sp;
+        bestDepth = d;
+      }
     }
   }
-  if (!best)
+  if (!best || !room_for(threadID))
+    return false;
+
+  std::lock_guard<SpinLock> mpLock(MPLock);
+
+  // Under the lock the split point is as its master left it: still open (its slot
+  // may hold a newer split point by now, equally live), or closed.
+  if (self.state.load(std::memory_order_relaxed) != THREAD_AVAILABLE || !room_for(threadID) ||
+      !open_to_join(best, own, maxCpus))
     return false;
 
   // The split point ends when its count reaches 0 and never comes back from there.
@@ -561,7 +556,7 @@ bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value
 
   sp->parent = m.splitPoint;
   sp->stopRequest = false;
-  sp->depth = depth;
+  sp->depth.store(depth, std::memory_order_relaxed);
   sp->mateThreat = mateThreat;
   sp->ply = ply;
   sp->pvNode = pvNode;

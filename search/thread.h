@@ -47,7 +47,8 @@ struct SplitPoint {
   std::atomic<SplitPoint*> parent;
   const Position* pos;
   bool pvNode;
-  Depth depth;
+  // Atomic as well: idle threads compare the depths of split points without the lock.
+  std::atomic<Depth> depth;
   bool mateThreat;
   Value beta;
   int ply;
@@ -234,6 +235,10 @@ public:
 private:
   // Whether the split point lies at or below the given one (through the parents).
   static bool lies_below(const SplitPoint* sp, const SplitPoint* ancestor);
+  // Whether a thread may join the split point now: its moves are not all taken, no
+  // cut-off stopped it, it has room for another thread, and it lies below own (the
+  // innermost split point of a master waiting at its own, else null).
+  static bool open_to_join(const SplitPoint* sp, const SplitPoint* own, int maxCpus);
   // With more threads than processors: whether the thread may start working (a
   // master waiting at its own split point, which spins, always may).
   bool room_for(int threadID) const;
