@@ -45,7 +45,7 @@ void note_aspiration_fail_low(SearchContext& s, bool failLow) {
 
 // The steps of think.
 
-// Clears the flags, the budget and the counters, and takes the limits of "go".
+// Clears the flags and the budget, and takes the limits of "go".
 void reset_search_control(SearchContext& s, const SearchLimits& limits, Color us) {
   s.Control.start(monotonic_time_ms(), limits, us);
   s.Control.Shared.AbortSearch = false;
@@ -53,7 +53,6 @@ void reset_search_control(SearchContext& s, const SearchLimits& limits, Color us
   // earlier search carries over.
   s.AspirationDelta = 0;
   s.Control.Shared.Iteration = 1;
-  TM.resetNodeCounters();
 }
 
 // The options the search takes once, at its start.
@@ -109,7 +108,7 @@ bool think(const Position& pos, const SearchLimits& limits) {
   // The search's state, for as long as it runs; every thread reaches it.
   SearchContext s;
   s.Limits = limits;
-  SearchContext* outer = TM.set_context(&s);
+  SearchContext* outer = TM.start_search(&s);
 
   reset_search_control(s, limits, pos.side_to_move());
   take_search_options(s, limits.options);
@@ -221,9 +220,8 @@ Value id_loop(SearchContext& s, const Position& pos, const Move searchMoves[]) {
   send_first_iteration(s.Control.Time, rml, p.is_chess960());
 
   TT.new_search();
-  TM.resetTableStores();
   H.clear();
-  TM.clearGains();
+  TM.clear_gains_and_table_stores();
   init_ss_array(ss);
   s.Control.Time.ValueByIteration[1] = rml.get_move_score(0);
   s.Control.Shared.Iteration = 1;
@@ -353,8 +351,9 @@ Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveLis
       }
 
       int64_t nodes = int64_t(TM.nodes_searched());
+      int64_t ourBefore, theirBefore;
+      TM.get_beta_counters(pos.side_to_move(), ourBefore, theirBefore);
       s.Control.Time.FirstRootMove = (i == 0);
-      TM.resetBetaCounters();
       Move move = rml.get_move(i);
       ss[0].currentMove = move;
 
@@ -411,7 +410,7 @@ Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveLis
       // The move's cut-offs and nodes order the root moves in the next iteration.
       int64_t our, their;
       TM.get_beta_counters(pos.side_to_move(), our, their);
-      rml.set_beta_counters(i, our, their);
+      rml.set_beta_counters(i, our - ourBefore, their - theirBefore);
       rml.set_move_nodes(i, int64_t(TM.nodes_searched()) - nodes);
 
       assert(value >= -VALUE_INFINITE && value <= VALUE_INFINITE);

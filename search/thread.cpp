@@ -266,6 +266,22 @@ void ThreadsManager::set_active_threads(int newActiveThreads) {
       threads[i].caches.release();
 }
 
+SearchContext* ThreadsManager::start_search(SearchContext* c) {
+  SearchContext* old = threads[0].context;
+  for (int i = 0; i < MAX_THREADS; i++) {
+    Thread& t = threads[i];
+    t.context = c;
+    t.nodes.store(0, std::memory_order_relaxed);
+    t.betaCutOffs[WHITE].store(0, std::memory_order_relaxed);
+    t.betaCutOffs[BLACK].store(0, std::memory_order_relaxed);
+    t.splits.store(0, std::memory_order_relaxed);
+    t.refusedSplits.store(0, std::memory_order_relaxed);
+    t.joins.store(0, std::memory_order_relaxed);
+    t.rootSplits = 0;
+  }
+  return old;
+}
+
 SearchContext* ThreadsManager::set_context(SearchContext* c) {
   SearchContext* old = threads[0].context;
   for (int i = 0; i < MAX_THREADS; i++)
@@ -273,14 +289,11 @@ SearchContext* ThreadsManager::set_context(SearchContext* c) {
   return old;
 }
 
-void ThreadsManager::resetTableStores() {
-  for (int i = 0; i < MAX_THREADS; i++)
+void ThreadsManager::clear_gains_and_table_stores() {
+  for (int i = 0; i < MAX_THREADS; i++) {
     threads[i].tableStores.n.store(0, std::memory_order_relaxed);
-}
-
-void ThreadsManager::clearGains() {
-  for (int i = 0; i < MAX_THREADS; i++)
     threads[i].gains.clear();
+  }
 }
 
 uint64_t ThreadsManager::table_stores() const {
@@ -288,23 +301,6 @@ uint64_t ThreadsManager::table_stores() const {
   for (int i = 0; i < MAX_THREADS; i++)
     n += threads[i].tableStores.n.load(std::memory_order_relaxed);
   return n;
-}
-
-void ThreadsManager::resetNodeCounters() {
-  for (int i = 0; i < MAX_THREADS; i++) {
-    threads[i].nodes.store(0, std::memory_order_relaxed);
-    threads[i].splits.store(0, std::memory_order_relaxed);
-    threads[i].refusedSplits.store(0, std::memory_order_relaxed);
-    threads[i].joins.store(0, std::memory_order_relaxed);
-    threads[i].rootSplits = 0;
-  }
-}
-
-void ThreadsManager::resetBetaCounters() {
-  for (int i = 0; i < MAX_THREADS; i++) {
-    threads[i].betaCutOffs[WHITE].store(0, std::memory_order_relaxed);
-    threads[i].betaCutOffs[BLACK].store(0, std::memory_order_relaxed);
-  }
 }
 
 uint64_t ThreadsManager::nodes_searched() const {

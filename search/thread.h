@@ -153,21 +153,23 @@ public:
     std::atomic<uint64_t>& b = threads[threadID].betaCutOffs[us];
     b.store(b.load(std::memory_order_relaxed) + uint64_t(int(d)), std::memory_order_relaxed);
   }
-  // Also clears the split counters: both start every search.
-  void resetNodeCounters();
-  void resetBetaCounters();
-  // Every thread works for this search from now on; returns the search they worked
-  // for until now.
+  // The start of a search: every thread works for search c from now on, with its
+  // counters (nodes, cut-offs, splits made, refused and joined, root splits) at 0.
+  // Returns the search they worked for until now.
+  SearchContext* start_search(SearchContext* c);
+  // Every thread works for search c from now on (the search they worked for before
+  // one ended, say); returns the search they worked for until now.
   SearchContext* set_context(SearchContext* c);
-  // The threads' table stores are counted from the table's new_search on, and
-  // their gains start empty with each search.
-  void resetTableStores();
-  void clearGains();
+  // With the table's new age and the emptied history, once the root moves have
+  // their first scores (which read the gains of the search before): the threads'
+  // table stores are counted from here, and their gains start empty.
+  void clear_gains_and_table_stores();
   uint64_t nodes_searched() const;
   uint64_t table_stores() const;
+  // The cut-offs of all threads since the search started.
   void get_beta_counters(Color us, int64_t& our, int64_t& their) const;
-  // Split points created / refused / joined late by all threads since the last
-  // resetNodeCounters.
+  // Split points created / refused / joined late by all threads since the search
+  // started.
   uint64_t splits_made() const;
   uint64_t splits_refused() const;
   uint64_t late_joins() const;

@@ -453,7 +453,7 @@ TEST_F(Threads, SplitSearchesTheRemainingMoves) {
   for (int round = 0; round < 3; round++) {
     SCOPED_TRACE(round);
     H.clear();
-    TM.clearGains();
+    TM.clear_gains_and_table_stores();
     TT.clear();
     SearchStack ss[PLY_MAX_PLUS_2];
     init_stack_plies(ss);
@@ -504,7 +504,7 @@ TEST_F(Threads, SplitLeavesTheExcludedMoveOut) {
     for (int round = 0; round < 3; round++) {
       SCOPED_TRACE(round);
       H.clear();
-      TM.clearGains();
+      TM.clear_gains_and_table_stores();
       TT.clear();
       SearchStack ss[PLY_MAX_PLUS_2];
       init_stack_plies(ss);
@@ -576,7 +576,7 @@ public:
   uint64_t run() {
     TT.clear();
     H.clear();
-    TM.clearGains();
+    TM.clear_gains_and_table_stores();
     SplitPoint& sp = *sp_;
     MovePicker mp(pos_, MOVE_NONE, sp.depth, H, &ss_[Ply], sp.pvNode ? -VALUE_INFINITE : sp.beta);
     sp.mp = &mp;
@@ -900,7 +900,7 @@ TEST_F(Threads, SplitPointTakesNoMoreThreadsThanItsCap) {
         }
     });
     H.clear();
-    TM.clearGains();
+    TM.clear_gains_and_table_stores();
     TT.clear();
     SearchStack ss[PLY_MAX_PLUS_2];
     init_stack_plies(ss);
@@ -1282,7 +1282,7 @@ public:
   uint64_t run() {
     TT.clear();
     H.clear();
-    TM.clearGains();
+    TM.clear_gains_and_table_stores();
     SplitPoint& sp = *sp_;
     Thread& t = TM.thread(0);
     t.nodes = 0;
