@@ -164,7 +164,7 @@ const std::chrono::milliseconds WaitPollInterval(1);
 ThreadsManager::ThreadsManager()
     : ActiveThreads(1), AllThreadsShouldExit(false), AllThreadsShouldSleep(true),
       SittingOutAllowed(true), MinimumSplitDepth(Depth(4 * int(OnePly))), MaxThreadsPerSplitPoint(8),
-      Oversubscribed(false), UsableProcessors(MAX_THREADS), HelpersStarted(false), waitPoll(nullptr) {
+      Oversubscribed(false), UsableProcessors(MAX_THREADS), HelpersStarted(false), WaitPoll(nullptr) {
   for (int i = 0; i < MAX_THREADS; i++) {
     Thread& t = threads[i];
     t.splitPoint = nullptr;
@@ -221,11 +221,11 @@ void ThreadsManager::init_threads() {
 void ThreadsManager::start_helpers(int n) {
   // Each helper is asleep before the next one starts.
   for (int i = 1; i < n; i++) {
-    if (handles[i].joinable())
+    if (Handles[i].joinable())
       continue;
     threads[i].state = THREAD_AVAILABLE;
     try {
-      handles[i] = std::thread([this, i] { idle_loop(i, nullptr); });
+      Handles[i] = std::thread([this, i] { idle_loop(i, nullptr); });
     } catch (const std::system_error&) {
       std::cout << "Failed to create thread number " << i << std::endl;
       exit_with_failure();
@@ -245,10 +245,10 @@ void ThreadsManager::exit_threads() {
     WaitCond.notify_all();
   }
   for (int i = 1; i < MAX_THREADS; i++)
-    if (handles[i].joinable()) {
+    if (Handles[i].joinable()) {
       while (threads[i].state.load(std::memory_order_acquire) != THREAD_TERMINATED)
         yield_processor();
-      handles[i].join();
+      Handles[i].join();
     }
   for (int i = 0; i < MAX_THREADS; i++)
     threads[i].caches.release();
@@ -449,11 +449,11 @@ void ThreadsManager::idle_loop(int threadID, SplitPoint* waitSp) {
     }
 
     // Its helpers may search a long while: the main thread keeps polling meanwhile.
-    if (threadID == 0 && waitSp && waitPoll) {
+    if (threadID == 0 && waitSp && WaitPoll) {
       std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
       if (now - lastPoll >= WaitPollInterval) {
         lastPoll = now;
-        waitPoll();
+        WaitPoll();
       }
     }
 

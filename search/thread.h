@@ -224,10 +224,10 @@ public:
 
   // Called by thread 0 now and then while it waits at one of its split points
   // without work, so input and the clock are watched then too.
-  void set_wait_poll(void (*poll)()) { waitPoll = poll; }
+  void set_wait_poll(void (*poll)()) { WaitPoll = poll; }
 
   // Whether helper i's thread has been started (it runs until exit_threads).
-  bool helper_started(int i) const { return handles[i].joinable(); }
+  bool helper_started(int i) const { return Handles[i].joinable(); }
 
   // The records themselves, for inspection.
   Thread& thread(int i) { return threads[i]; }
@@ -278,10 +278,10 @@ private:
   SpinLock MPLock;
   std::mutex WaitLock;
   std::condition_variable WaitCond;
-  std::thread handles[MAX_THREADS];
+  std::thread Handles[MAX_THREADS];
   // Set by init_threads: from then on set_active_threads starts the helpers it needs.
   bool HelpersStarted;
-  void (*waitPoll)();
+  void (*WaitPoll)();
 };
 
 extern ThreadsManager TM;
