@@ -140,19 +140,45 @@ std::vector<std::string> group_directories(const std::string& root, const std::s
 // Version 1 counts "no limit" as the largest page count the kernel keeps.
 const uint64_t Unlimited = uint64_t(1) << 62;
 
+// A named number of memory.stat ("name value" lines); false if it has none.
+bool stat_number(const std::string& dir, const std::string& name, uint64_t& v) {
+  std::string text;
+  if (!read_file(dir + "/memory.stat", text))
+    return false;
+  std::istringstream lines(text);
+  for (std::string key; lines >> key;) {
+    unsigned long long n;
+    if (!(lines >> n))
+      return false;
+    if (key == name) {
+      v = n;
+      return true;
+    }
+  }
+  return false;
+}
+
 // The least room over the directories, or false if none of them has the limit file.
-bool memory_room_in(const std::vector<std::string>& dirs, const char* limitFile,
-                    const char* usageFile, uint64_t& room) {
+// The usage counts the group's file cache, which the kernel reclaims before it
+// would fail an allocation: its inactive part (the kernel's own estimate of what is
+// free counts that too) is room, read under the first name of `reclaimable` the
+// group's memory.stat has.
+bool memory_room_in(const std::vector<std::string>& dirs, const char* limitFile, const char* usageFile,
+                    const std::vector<const char*>& reclaimable, uint64_t& room) {
   bool any = false;
   room = UINT64_MAX;
   for (const std::string& d : dirs) {
-    uint64_t limit, usage = 0;
+    uint64_t limit, usage = 0, cache = 0;
     if (!read_number(d + "/" + limitFile, limit))
       continue;
     any = true;
     if (limit >= Unlimited)
       continue;
     read_number(d + "/" + usageFile, usage);
+    for (const char* name : reclaimable)
+      if (stat_number(d, name, cache))
+        break;
+    usage -= std::min(usage, cache);
     room = std::min(room, limit > usage ? limit - usage : 0);
   }
   return any;
@@ -162,10 +188,13 @@ bool memory_room_in(const std::vector<std::string>& dirs, const char* limitFile,
 
 uint64_t cgroup_memory_room(const std::string& root) {
   uint64_t room;
-  if (memory_room_in(group_directories(root, ""), "memory.max", "memory.current", room))
+  if (memory_room_in(group_directories(root, ""), "memory.max", "memory.current", { "inactive_file" },
+                     room))
     return room;
+  // Version 1 counts the group and its children as total_*; an older kernel has
+  // only "cache", all of the group's page cache.
   if (memory_room_in(group_directories(root, "memory"), "memory.limit_in_bytes",
-                     "memory.usage_in_bytes", room))
+                     "memory.usage_in_bytes", { "total_inactive_file", "cache" }, room))
     return room;
   return UINT64_MAX;
 }

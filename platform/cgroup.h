@@ -14,8 +14,10 @@
 // Bytes the process's memory cgroups still allow: the least, over the process's
 // group and every group above it that has a limit, of the limit less the usage
 // (version 2 memory.max less memory.current; version 1 memory.limit_in_bytes less
-// memory.usage_in_bytes, read only where version 2 has no memory controller).
-// UINT64_MAX where no limit is set or the files cannot be read.
+// memory.usage_in_bytes, read only where version 2 has no memory controller), with
+// the group's reclaimable file cache counted as room (memory.stat: inactive_file;
+// version 1 total_inactive_file, else cache). UINT64_MAX where no limit is set or
+// the files cannot be read.
 uint64_t cgroup_memory_room(const std::string& root = "");
 
 // Processors the cgroups' CPU quota allows, rounded up (version 2 cpu.max;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "platform/cgroup.h"
 
@@ -73,6 +75,23 @@ uint64_t mem_available(const std::string& root) {
 
 std::atomic<bool> Reporting{false};
 std::atomic<uint64_t> Reported{0};
+std::atomic<bool> ReportingSpace{false};
+std::atomic<uint64_t> ReportedSpace{0};
+
+// Bytes of address space the process has mapped: the first number of statm, in pages.
+bool mapped_bytes(uint64_t& bytes) {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f)
+    return false;
+  unsigned long long pages = 0;
+  bool read = std::fscanf(f, "%llu", &pages) == 1;
+  std::fclose(f);
+  long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (!read || pageSize <= 0)
+    return false;
+  bytes = uint64_t(pages) * uint64_t(pageSize);
+  return true;
+}
 
 }  // namespace
 
@@ -156,3 +175,21 @@ void report_free_memory(uint64_t bytes) {
 }
 
 void clear_free_memory_report() { Reporting = false; }
+
+uint64_t free_address_space() {
+  if (ReportingSpace.load())
+    return ReportedSpace.load();
+  struct rlimit limit;
+  uint64_t mapped;
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || !mapped_bytes(mapped))
+    return UINT64_MAX;
+  uint64_t cap = uint64_t(limit.rlim_cur);
+  return cap > mapped ? cap - mapped : 0;
+}
+
+void report_free_address_space(uint64_t bytes) {
+  ReportedSpace = bytes;
+  ReportingSpace = true;
+}
+
+void clear_address_space_report() { ReportingSpace = false; }

@@ -40,4 +40,12 @@ uint64_t free_memory_at(const std::string& root);
 void report_free_memory(uint64_t bytes);
 void clear_free_memory_report();
 
+// Address space the process may still map under its limit (ulimit -v): the limit
+// less what is mapped now. UINT64_MAX without a limit or when it cannot be told.
+uint64_t free_address_space();
+
+// For tests: free_address_space reports `bytes` until clear_address_space_report.
+void report_free_address_space(uint64_t bytes);
+void clear_address_space_report();
+
 #endif

@@ -11,6 +11,7 @@
 #include <sys/time.h>
 #include <time.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -21,6 +22,9 @@ namespace {
 
 // The test's steps of the system time, added to every reading.
 std::atomic<int64_t> SystemTimeStep{0};
+
+// The test's processor count, 0 when none is reported.
+std::atomic<int> ReportedCpus{0};
 
 }  // namespace
 
@@ -89,14 +93,38 @@ int affinity_cpu_count() {
   return n < 1 ? 1 : int(std::min<long>(n, 1 << 20));
 }
 
-int usable_cpu_count() {
+int usable_cpu_count_at(const std::string& root) {
   // A container may cap the engine's share of its processors too.
   int n = affinity_cpu_count();
-  int quota = cgroup_cpu_limit();
+  int quota = cgroup_cpu_limit(root);
   return quota > 0 && quota < n ? quota : n;
 }
 
+int usable_cpu_count() {
+  int reported = ReportedCpus.load();
+  return reported > 0 ? reported : usable_cpu_count_at("");
+}
+
+void report_usable_cpus(int n) { ReportedCpus = std::max(n, 1); }
+
+void clear_usable_cpu_report() { ReportedCpus = 0; }
+
 int cpu_count() { return std::min(usable_cpu_count(), int(MAX_DEFAULT_THREADS)); }
+
+uint64_t thread_stack_bytes() {
+  const uint64_t Usual = uint64_t(8) << 20;
+#ifdef __GLIBC__
+  pthread_attr_t attr;
+  size_t bytes = 0;
+  if (pthread_getattr_default_np(&attr) != 0)
+    return Usual;
+  bool known = pthread_attr_getstacksize(&attr, &bytes) == 0 && bytes > 0;
+  pthread_attr_destroy(&attr);
+  return known ? uint64_t(bytes) : Usual;
+#else
+  return Usual;
+#endif
+}
 
 void exit_with_failure() {
   std::cout.flush();

@@ -5,6 +5,7 @@
 #define VARNIC_PLATFORM_SYSTEM_H
 
 #include <cstdint>
+#include <string>
 
 // Wall-clock milliseconds; wraps, so only differences of two readings mean anything.
 // The system time can step (a date change, a time server's correction): it dates
@@ -42,11 +43,25 @@ int affinity_cpu_count();
 
 // The processors the engine may use: those of its affinity mask (where the system
 // has one, else the online ones), fewer where a cgroup's CPU quota allows fewer.
-// At least 1.
+// At least 1. Reads the cgroup files: the thread manager asks when the threads are
+// set, not at every search.
 int usable_cpu_count();
+
+// The same with the cgroup files read below root (see platform/cgroup.h); the
+// affinity mask is the calling thread's. The seam below does not apply to it.
+int usable_cpu_count_at(const std::string& root);
+
+// For tests: usable_cpu_count (and so cpu_count) reports n until
+// clear_usable_cpu_report, whatever the machine has.
+void report_usable_cpus(int n);
+void clear_usable_cpu_report();
 
 // usable_cpu_count(), at most MAX_DEFAULT_THREADS: the default of "Threads".
 int cpu_count();
+
+// The address space the stack of a thread started now takes (the system's default
+// for new threads, 8 MB as stacks are usually limited).
+uint64_t thread_stack_bytes();
 
 // Ends the process at once with exit status 1 (after an unrecoverable error whose
 // message the caller has already printed).

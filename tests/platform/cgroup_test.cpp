@@ -4,6 +4,9 @@
 // free memory that comes of them.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,8 @@
 
 #include "platform/cgroup.h"
 #include "platform/memory.h"
+#include "platform/system.h"
+#include "tests/pinning.h"
 
 namespace {
 
@@ -31,6 +36,18 @@ const char* HybridMounts =
     "40 36 0:36 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n"
     "46 36 0:42 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n";
 const char* V1Unlimited = "9223372036854771712\n";
+// As systemd mounts them: optional fields (peer groups) before the separator.
+const char* V2SharedMount =
+    "30 25 0:26 / /sys/fs/cgroup rw,nosuid,nodev shared:4 master:1 - cgroup2 cgroup2 rw,nsdelegate\n";
+const char* V1SharedMounts =
+    "36 27 0:32 / /sys/fs/cgroup ro,nosuid shared:9 - tmpfs tmpfs ro,mode=755\n"
+    "40 36 0:36 / /sys/fs/cgroup/memory rw,nosuid shared:18 - cgroup cgroup rw,memory\n";
+// A memory.stat in the kernel's order, the file pages in the middle.
+std::string v2_stat(uint64_t inactiveFile) {
+  return "anon 31457280\nfile 471859200\nkernel_stack 65536\nactive_anon 0\ninactive_anon 31457280\n"
+         "active_file 0\ninactive_file " + std::to_string(inactiveFile) + "\nunevictable 0\n";
+}
+const std::string V2MostlyCache = v2_stat(450 * MB);
 
 struct CgroupCase {
   const char* what;
@@ -104,6 +121,31 @@ const CgroupCase Cases[] = {
     { { "sys/fs/cgroup x/memory.max", "104857600\n" },
       { "sys/fs/cgroup x/memory.current", "0\n" } },
     16 << 20, 100 * MB, 0, 100 * MB },
+  // A container of 512 MB with 480 MB charged, 450 of them page cache: room, not use.
+  { "version 2, mostly page cache", "0::/\n", V2SharedMount,
+    { { "sys/fs/cgroup/memory.max", "536870912\n" },
+      { "sys/fs/cgroup/memory.current", "503316480\n" },
+      { "sys/fs/cgroup/memory.stat", V2MostlyCache.c_str() } },
+    16 << 20, 482 * MB, 0, 482 * MB },
+  { "version 2, more cache counted than charged", "0::/\n", V2SharedMount,
+    { { "sys/fs/cgroup/memory.max", "536870912\n" },
+      { "sys/fs/cgroup/memory.current", "104857600\n" },
+      { "sys/fs/cgroup/memory.stat", V2MostlyCache.c_str() } },
+    16 << 20, 512 * MB, 0, 512 * MB },
+  { "version 1, the inactive cache of the group and its children", "5:memory:/ci/job\n0::/\n",
+    V1SharedMounts,
+    { { "sys/fs/cgroup/memory/ci/job/memory.limit_in_bytes", "536870912\n" },
+      { "sys/fs/cgroup/memory/ci/job/memory.usage_in_bytes", "503316480\n" },
+      { "sys/fs/cgroup/memory/ci/job/memory.stat",
+        "cache 471859200\nrss 31457280\ninactive_file 1048576\ntotal_cache 471859200\n"
+        "total_rss 31457280\ntotal_inactive_file 419430400\ntotal_active_file 52428800\n" },
+      { "sys/fs/cgroup/memory/ci/memory.limit_in_bytes", V1Unlimited } },
+    16 << 20, 432 * MB, 0, 432 * MB },
+  { "version 1 of an older kernel: the whole cache", "5:memory:/ci/job\n0::/\n", V1SharedMounts,
+    { { "sys/fs/cgroup/memory/ci/job/memory.limit_in_bytes", "536870912\n" },
+      { "sys/fs/cgroup/memory/ci/job/memory.usage_in_bytes", "503316480\n" },
+      { "sys/fs/cgroup/memory/ci/job/memory.stat", "cache 471859200\nrss 31457280\n" } },
+    16 << 20, 482 * MB, 0, 482 * MB },
   { "no cgroup files, no meminfo", nullptr, nullptr, {}, 0, None, 0, None },
 };
 
@@ -131,6 +173,43 @@ TEST(Cgroup, LimitsAndFreeMemoryFromTheKernelFiles) {
     EXPECT_EQ(cgroup_memory_room(root.string()), c.room);
     EXPECT_EQ(cgroup_cpu_limit(root.string()), c.processors);
     EXPECT_EQ(free_memory_at(root.string()), c.freeMemory);
+    fs::remove_all(root);
+  }
+}
+
+// The processors the engine may use: the affinity mask (this thread pinned to one,
+// two or three of its processors, as many as it has), lowered by a quota read from
+// a fixture root, never raised by one.
+TEST(CpuCount, QuotaAgainstTheAffinityMask) {
+  const struct { const char* what; const char* cgroup; const char* mountinfo; const char* file;
+                 const char* text; int quota; } quotas[] = {
+    { "no quota", "0::/\n", V2Mount, "sys/fs/cgroup/cpu.max", "max 100000\n", 0 },
+    { "version 2, one processor", "0::/\n", V2SharedMount, "sys/fs/cgroup/cpu.max",
+      "100000 100000\n", 1 },
+    { "version 2, one and a half", "0::/\n", V2Mount, "sys/fs/cgroup/cpu.max", "150000 100000\n", 2 },
+    { "version 1, two and a half", "1:cpu,cpuacct:/job\n0::/\n", HybridMounts,
+      "sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_quota_us", "250000\n", 3 },
+  };
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  const int mine = CPU_COUNT(&saved);
+  for (const auto& q : quotas) {
+    SCOPED_TRACE(q.what);
+    char dirTemplate[] = "/tmp/varnic-cgroup-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const fs::path root(dirTemplate);
+    write_file(root / "proc/self/cgroup", q.cgroup);
+    write_file(root / "proc/self/mountinfo", q.mountinfo);
+    write_file(root / q.file, q.text);
+    write_file(root / "sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n");
+    for (int pinned = 1; pinned <= std::min(mine, 3); pinned++) {
+      SCOPED_TRACE(testing::Message() << "pinned to " << pinned);
+      cpu_set_t some = test_support::first_processors(saved, pinned);
+      ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+      int count = usable_cpu_count_at(root.string());
+      ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+      EXPECT_EQ(count, q.quota > 0 && q.quota < pinned ? q.quota : pinned);
+    }
     fs::remove_all(root);
   }
 }

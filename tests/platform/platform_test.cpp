@@ -102,24 +102,42 @@ TEST(SystemTime, RunAndWaitLineParsing) {
   }
 }
 
-// The processors of the affinity mask, not the online ones: pinned to three, the
-// engine counts three.
+// The processors of the affinity mask, not the online ones: pinned to one, two or
+// three (as many as there are), the engine counts as many. The quota's part is
+// read from fixtures in the cgroup tests; the machine's own quota can only lower
+// the count here. The seam stands in for all of it.
 TEST(CpuCount, FollowsTheAffinityMask) {
   cpu_set_t saved;
   ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
-  int quota = cgroup_cpu_limit();
-  int mine = CPU_COUNT(&saved);
-  int expected = quota > 0 && quota < mine ? quota : mine;
-  EXPECT_EQ(usable_cpu_count(), expected);
-  EXPECT_EQ(cpu_count(), std::min(expected, 8));
+  const int mine = CPU_COUNT(&saved);
+  EXPECT_EQ(affinity_cpu_count(), mine);
+  EXPECT_GE(usable_cpu_count(), 1);
+  EXPECT_LE(usable_cpu_count(), mine);
+  EXPECT_EQ(cpu_count(), std::min(usable_cpu_count(), MAX_DEFAULT_THREADS));
 
-  if (mine < 3)
-    GTEST_SKIP() << "fewer than three processors to pin to";
-  cpu_set_t three = test_support::first_processors(saved, 3);
-  ASSERT_EQ(sched_setaffinity(0, sizeof three, &three), 0);
-  int pinned = cpu_count();
-  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
-  EXPECT_EQ(pinned, quota > 0 && quota < 3 ? quota : 3);
+  for (int pinned = 1; pinned <= std::min(mine, 3); pinned++) {
+    SCOPED_TRACE(testing::Message() << "pinned to " << pinned);
+    cpu_set_t some = test_support::first_processors(saved, pinned);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    int affinity = affinity_cpu_count(), usable = usable_cpu_count();
+    int noQuota = usable_cpu_count_at("/nonexistent");
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(affinity, pinned);
+    EXPECT_EQ(noQuota, pinned);
+    EXPECT_GE(usable, 1);
+    EXPECT_LE(usable, pinned);
+  }
+
+  const struct { int reported, usable, threadsDefault; } seam[] = {
+    { 1, 1, 1 }, { 3, 3, 3 }, { 12, 12, MAX_DEFAULT_THREADS },
+  };
+  for (const auto& c : seam) {
+    report_usable_cpus(c.reported);
+    EXPECT_EQ(usable_cpu_count(), c.usable);
+    EXPECT_EQ(cpu_count(), c.threadsDefault);
+  }
+  clear_usable_cpu_report();
+  EXPECT_LE(usable_cpu_count(), mine);
 }
 
 TEST(DebugCounters, HitRateAndMean) {

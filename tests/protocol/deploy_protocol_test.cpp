@@ -36,15 +36,15 @@ int deepest_iteration(const std::vector<std::string>& lines) {
   return deepest;
 }
 
-// Pinned to three processors (as a tournament manager pins an engine), the
-// defaults follow the three, not the machine's online count.
+// Pinned to fewer processors than it has (as a tournament manager pins an
+// engine: to three, or to one where there are fewer than four), the defaults
+// follow the pinned ones, not the machine's online count.
 TEST(Deployment, PinnedEngineDefaultsFollowItsProcessors) {
   cpu_set_t saved;
   ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
-  if (CPU_COUNT(&saved) < 3)
-    GTEST_SKIP() << "fewer than three processors to pin to";
-  cpu_set_t three = test_support::first_processors(saved, 3);
-  ASSERT_EQ(sched_setaffinity(0, sizeof three, &three), 0);
+  const int pinned = CPU_COUNT(&saved) >= 4 ? 3 : 1;
+  cpu_set_t some = test_support::first_processors(saved, pinned);
+  ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
   Engine e;  // the child inherits the mask of the thread that starts it
   ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
   harness::start(e);
@@ -52,7 +52,7 @@ TEST(Deployment, PinnedEngineDefaultsFollowItsProcessors) {
   bool found = false;
   std::vector<std::string> reply = e.collect_until(harness::equals("uciok"), 30000, &found);
   ASSERT_TRUE(found);
-  EXPECT_EQ(option_default(reply, "Threads"), "3");
+  EXPECT_EQ(option_default(reply, "Threads"), std::to_string(pinned));
   EXPECT_EQ(option_default(reply, "Minimum Split Depth"), "4");
 }
 
