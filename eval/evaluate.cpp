@@ -4,6 +4,7 @@
 #include "eval/evaluate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdlib>
 #include <iostream>
@@ -821,25 +822,55 @@ Value scale_by_game_phase(const Score& v, Phase ph, const ScaleFactor sf[2]) {
   return blend_by_game_phase(v, ph, sf);
 }
 
-void EvalCaches::create() {
+namespace {
+
+// The creations of a set of caches the test's limit still allows (negative: no limit).
+std::atomic<int> CacheSetsAllowed{-1};
+
+}  // namespace
+
+uint64_t eval_caches_bytes() {
+  // The tables as created, with a little for the endgame registry and the allocator.
+  return uint64_t(sizeof(EvalCacheEntry)) * EvalCacheSize + uint64_t(sizeof(PawnInfo)) * PawnTableSize +
+         uint64_t(sizeof(MaterialInfo)) * MaterialTableSize + (uint64_t(64) << 10);
+}
+
+void refuse_eval_caches_after(int n) { CacheSetsAllowed = n < 0 ? -1 : n; }
+
+bool EvalCaches::create() {
+  if (ready())
+    return true;
+  int allowed = CacheSetsAllowed.load();
+  if (allowed == 0)
+    return false;
+  if (allowed > 0)
+    CacheSetsAllowed = allowed - 1;
   if (!evaluations) {
     evaluations = new (std::nothrow) EvalCacheEntry[EvalCacheSize];
     if (!evaluations)
-      exit_after_allocation_failure(sizeof(EvalCacheEntry) * EvalCacheSize, "bytes",
-                                    "evaluation cache");
+      return false;
     clear_eval_cache(evaluations);
     weightsRead = WeightsRead;
   }
   if (!pawns) {
-    pawns = new (std::nothrow) PawnInfoTable(PawnTableSize);
+    pawns = new (std::nothrow) PawnInfoTable(PawnTableSize, std::nothrow);
+    if (pawns && !pawns->allocated()) {
+      delete pawns;
+      pawns = nullptr;
+    }
     if (!pawns)
-      exit_after_allocation_failure(sizeof(PawnInfoTable), "bytes", "pawn hash table");
+      return false;
   }
   if (!material) {
-    material = new (std::nothrow) MaterialInfoTable(MaterialTableSize);
+    material = new (std::nothrow) MaterialInfoTable(MaterialTableSize, std::nothrow);
+    if (material && !material->allocated()) {
+      delete material;
+      material = nullptr;
+    }
     if (!material)
-      exit_after_allocation_failure(sizeof(MaterialInfoTable), "bytes", "material hash table");
+      return false;
   }
+  return true;
 }
 
 void EvalCaches::release() {
@@ -875,7 +906,8 @@ void read_weights(Color us, const EvalWeights& w) {
 std::string eval_report(const Position& pos) {
   EvalInfo ei;
   EvalCaches caches;
-  caches.create();
+  if (!caches.create())
+    return "info string the evaluation caches cannot be had\n";
   Value v = UseHardwareCount ? evaluate_hardware_count(pos, ei, caches) : evaluate_software_count(pos, ei, caches);
   std::ostringstream ss;
   ss << "Incremental mg: " << int(mg_value(pos.value())) << "\nIncremental eg: " << int(eg_value(pos.value()))

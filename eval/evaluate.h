@@ -48,8 +48,9 @@ struct EvalCaches {
   EvalCaches(const EvalCaches&) = delete;
   EvalCaches& operator=(const EvalCaches&) = delete;
 
-  // Creates what does not exist yet; existing caches keep their contents.
-  void create();
+  // Creates what does not exist yet; existing caches keep their contents. False
+  // when memory for one of them cannot be had (those made are kept: see ready).
+  bool create();
   // Destroys them all.
   void release();
   bool ready() const { return material && pawns && evaluations; }
@@ -60,6 +61,14 @@ struct EvalCaches {
   // The weights the kept evaluations were made under (see read_weights).
   unsigned weightsRead = 0;
 };
+
+// The memory one thread's set of caches takes, about: what a thread asked for
+// still needs besides the transposition table.
+uint64_t eval_caches_bytes();
+
+// For tests: the next n creations of a set of caches succeed and those after
+// fail, as when memory runs out; a negative n lifts the limit.
+void refuse_eval_caches_after(int n);
 
 // Static evaluation from the side to move's point of view, using the given
 // caches (created). A position evaluated lately under the same weights is

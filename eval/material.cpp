@@ -79,7 +79,14 @@ void MaterialInfo::clear() {
   gamePhase = PHASE_ENDGAME;
 }
 
-MaterialInfoTable::MaterialInfoTable(unsigned numOfEntries) : entries(nullptr), funcs(nullptr) {
+MaterialInfoTable::MaterialInfoTable(unsigned numOfEntries) : MaterialInfoTable(numOfEntries, std::nothrow) {
+  if (!allocated())
+    exit_after_allocation_failure(uint64_t(size) * sizeof(MaterialInfo), "bytes",
+                                  "material hash table");
+}
+
+MaterialInfoTable::MaterialInfoTable(unsigned numOfEntries, const std::nothrow_t&)
+    : entries(nullptr), funcs(nullptr) {
   // The index masks the key's low bits, so the size is a power of two; at least two
   // slots are needed for the never-written marker (never_looked_up_key).
   size = 2;
@@ -93,10 +100,8 @@ MaterialInfoTable::MaterialInfoTable(unsigned numOfEntries) : entries(nullptr), 
       funcs = nullptr;
     }
   }
-  if (!entries || !funcs) {
-    exit_after_allocation_failure(uint64_t(size) * sizeof(MaterialInfo), "bytes",
-                                  "material hash table");
-  }
+  if (!entries || !funcs)
+    return;
   for (unsigned i = 0; i < size; i++) {
     entries[i].clear();
     entries[i].key = never_looked_up_key(i);

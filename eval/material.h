@@ -4,6 +4,7 @@
 #define VARNIC_EVAL_MATERIAL_H
 
 #include <cstdint>
+#include <new>
 
 #include "core/types.h"
 #include "eval/endgame.h"
@@ -61,10 +62,14 @@ inline ScaleFactor MaterialInfo::scale_factor(const Position& pos, Color c) cons
 // One table per search thread; each has its own endgame registry.
 class MaterialInfoTable {
  public:
+  // Ends the process when the entries cannot be had.
   explicit MaterialInfoTable(unsigned numOfEntries);
+  // Without the entries when they cannot be had (see allocated).
+  MaterialInfoTable(unsigned numOfEntries, const std::nothrow_t&);
   ~MaterialInfoTable();
   MaterialInfoTable(const MaterialInfoTable&) = delete;
   MaterialInfoTable& operator=(const MaterialInfoTable&) = delete;
+  bool allocated() const { return entries != nullptr && funcs != nullptr; }
 
   // The entry for pos's material, computed on a miss; valid until the next call.
   MaterialInfo* get_material_info(const Position& pos);

@@ -91,16 +91,20 @@ void PawnInfo::clear() {
   kingShelters[WHITE] = kingShelters[BLACK] = 0;
 }
 
-PawnInfoTable::PawnInfoTable(unsigned numOfEntries) {
+PawnInfoTable::PawnInfoTable(unsigned numOfEntries) : PawnInfoTable(numOfEntries, std::nothrow) {
+  if (!entries)
+    exit_after_allocation_failure(uint64_t(size) * sizeof(PawnInfo), "bytes", "pawn hash table");
+}
+
+PawnInfoTable::PawnInfoTable(unsigned numOfEntries, const std::nothrow_t&) {
   // The index masks the key's low bits, so the size is a power of two; at least two
   // slots are needed for the never-written marker (never_looked_up_key).
   size = 2;
   while (size * 2 != 0 && size * 2 <= numOfEntries)
     size *= 2;
   entries = new (std::nothrow) PawnInfo[size];
-  if (!entries) {
-    exit_after_allocation_failure(uint64_t(size) * sizeof(PawnInfo), "bytes", "pawn hash table");
-  }
+  if (!entries)
+    return;
   for (unsigned i = 0; i < size; i++) {
     entries[i].clear();
     entries[i].key = never_looked_up_key(i);

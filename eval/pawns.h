@@ -3,6 +3,7 @@
 #define VARNIC_EVAL_PAWNS_H
 
 #include <cstdint>
+#include <new>
 
 #include "core/prefetch.h"
 #include "core/types.h"
@@ -50,10 +51,14 @@ class PawnInfo {
 // One table per search thread.
 class PawnInfoTable {
  public:
+  // Ends the process when the entries cannot be had.
   explicit PawnInfoTable(unsigned numOfEntries);
+  // Without the entries when they cannot be had (see allocated).
+  PawnInfoTable(unsigned numOfEntries, const std::nothrow_t&);
   ~PawnInfoTable();
   PawnInfoTable(const PawnInfoTable&) = delete;
   PawnInfoTable& operator=(const PawnInfoTable&) = delete;
+  bool allocated() const { return entries != nullptr; }
 
   // The entry for pos's pawns, computed on a miss; valid until the next call.
   PawnInfo* get_pawn_info(const Position& pos);

@@ -15,6 +15,7 @@
 #include "platform/system.h"
 #include "position/position.h"
 #include "search/rules.h"
+#include "search/search.h"
 #include "search/thread.h"
 #include "search/tt.h"
 
@@ -59,7 +60,11 @@ int table_threads() { return cpu_count(); }
 
 std::string resize_table_to_hash_option() {
   size_t mb = size_t(std::max(get_option_value_int(OptionHash), 1));
-  if (TT.set_size(mb, table_threads()))
+  // The caches of the threads "Threads" asks for (of those there are) and that are
+  // not made yet still need their memory: the table leaves it to them.
+  int wanted = std::min(get_option_value_int(OptionThreads), search_threads_available());
+  int more = std::max(wanted - search_threads(), 0);
+  if (TT.set_size(mb, table_threads(), uint64_t(more) * eval_caches_bytes()))
     return "";
   std::ostringstream s;
   s << "info string cannot allocate " << mb << " MB for the transposition table, using "
@@ -73,4 +78,15 @@ std::string obtain_start_up_table() {
     exit_after_allocation_failure(uint64_t(std::max(get_option_value_int(OptionHash), 1)), "MB",
                                   "transposition table");
   return notice;
+}
+
+std::string set_threads_to_option() {
+  int asked = get_option_value_int(OptionThreads);
+  int got = set_search_threads(asked);
+  if (got >= asked)
+    return "";
+  std::ostringstream s;
+  s << "info string cannot run " << asked << " threads (no memory for their caches or no more "
+    << "threads to be had), using " << got;
+  return s.str();
 }

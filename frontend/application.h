@@ -28,4 +28,8 @@ std::string resize_table_to_hash_option();
 // protocol has started ("" when the size was met).
 std::string obtain_start_up_table();
 
+// Sets the searching threads to "Threads". Returns the line that tells the
+// interface when fewer can search ("" when all of them can).
+std::string set_threads_to_option();
+
 #endif

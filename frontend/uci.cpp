@@ -216,8 +216,10 @@ void uci_main_loop() {
   RootPosition.from_fen(StartPosition);
   // A table smaller than "Hash" is told once the interface speaks the protocol:
   // after its "uci" is answered, or before the first other command it sends.
-  std::string tableNotice = obtain_start_up_table();
-  set_search_threads(get_option_value_int(OptionThreads));
+  std::string startUpNotice = obtain_start_up_table();
+  std::string threadsNotice = set_threads_to_option();
+  if (!threadsNotice.empty())
+    startUpNotice += (startUpNotice.empty() ? "" : "\n") + threadsNotice;
 
   std::string line;
   // End of input (or a read error) counts as "quit".
@@ -225,14 +227,14 @@ void uci_main_loop() {
     std::istringstream first(line);
     std::string token;
     bool command = bool(first >> token), handshake = command && token == "uci";
-    if (!tableNotice.empty() && command && !handshake) {
-      std::cout << tableNotice << std::endl;
-      tableNotice.clear();
+    if (!startUpNotice.empty() && command && !handshake) {
+      std::cout << startUpNotice << std::endl;
+      startUpNotice.clear();
     }
     more = execute_uci_command(line);
-    if (!tableNotice.empty() && handshake) {
-      std::cout << tableNotice << std::endl;
-      tableNotice.clear();
+    if (!startUpNotice.empty() && handshake) {
+      std::cout << startUpNotice << std::endl;
+      startUpNotice.clear();
     }
   }
 }

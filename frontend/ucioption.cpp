@@ -145,8 +145,13 @@ void resize_table() {
     std::cout << notice << std::endl;
 }
 
-// The searching threads and their evaluation caches follow "Threads".
-void set_threads() { set_search_threads(get_option_value<int>(OptionThreads)); }
+// The searching threads and their evaluation caches follow "Threads", or as many
+// as can, and say so.
+void set_threads() {
+  std::string notice = set_threads_to_option();
+  if (!notice.empty())
+    std::cout << notice << std::endl;
+}
 
 // A press empties the table and is released at once.
 void clear_table() {
@@ -200,7 +205,7 @@ void load_defaults() {
   add(OptionMinimumSplitDepth, Option(4, 4, 7), &SearchOptions::minimumSplitDepth);
   add(OptionMaxThreadsPerSplitPoint, Option(8, 4, 8), &SearchOptions::maxThreadsPerSplitPoint);
   add(OptionThreads, Option(1, 1, MAX_THREADS), set_threads);
-  add(OptionHash, Option(32, 4, 8192), resize_table);
+  add(OptionHash, Option(32, int(TranspositionTable::MinimumMb), 8192), resize_table);
   add(OptionClearHash, Option(false, BUTTON), clear_table);
   add(OptionNewGame, Option(false, BUTTON), new_game);
   add(OptionPonder, Option(true, CHECK), &SearchOptions::ponder);

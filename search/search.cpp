@@ -80,9 +80,13 @@ void start_log(SearchContext& s, const Position& pos, const SearchLimits& limits
 
 }  // namespace
 
-void set_search_threads(int threads) {
-  TM.set_active_threads(std::max(1, std::min(threads, MAX_THREADS)));
+int set_search_threads(int threads) {
+  return TM.set_active_threads(std::max(1, std::min(threads, MAX_THREADS)));
 }
+
+int search_threads() { return TM.active_threads(); }
+
+int search_threads_available() { return TM.created_threads(); }
 
 int root_splits_made() { return TM.thread(0).rootSplits; }
 

@@ -57,7 +57,14 @@ struct SearchLimits {
 // Follows "Threads": the number of searching threads and the evaluation caches
 // each of them owns. The front end calls it when the option is changed and at
 // start-up, so that no search pays for it; a search takes the count as it is.
-void set_search_threads(int threads);
+// Returns the threads that search: fewer than asked when not as many could be
+// started or their caches cannot be had.
+int set_search_threads(int threads);
+
+// The searching threads now, and the most there can be (fewer than MAX_THREADS
+// when the system would not start them all).
+int search_threads();
+int search_threads_available();
 
 // Runs one search for "go" (and the benchmark) on pos, whose side to move is ours.
 // Returns false if "quit" (or end of input) arrived while searching.

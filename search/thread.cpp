@@ -10,6 +10,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "platform/memory.h"
 #include "platform/system.h"
 #include "search/control.h"
 #include "search/idle_share.h"
@@ -219,16 +220,26 @@ void ThreadsManager::init_threads() {
 }
 
 void ThreadsManager::start_helpers(int n) {
-  // Each helper is asleep before the next one starts.
+  // Each helper is asleep before the next one starts. Where the system refuses one
+  // (an address-space limit, a cap on processes), or under an address-space limit
+  // its stack would leave no room for the smallest table and the caches of the
+  // helpers started so far and this one (made when "Threads" asks), the engine
+  // goes on with the threads it has: "Threads" then gets no more.
   for (int i = 1; i < n; i++) {
     if (Handles[i].joinable())
       continue;
+    const uint64_t space = free_address_space();
+    const uint64_t need = thread_stack_bytes() + uint64_t(i) * eval_caches_bytes() +
+                          TranspositionTable::footprint_floor();
     threads[i].state = THREAD_AVAILABLE;
     try {
+      if (space != UINT64_MAX && space < need)
+        throw std::system_error(std::make_error_code(std::errc::not_enough_memory));
       Handles[i] = std::thread([this, i] { idle_loop(i, nullptr); });
     } catch (const std::system_error&) {
-      std::cout << "Failed to create thread number " << i << std::endl;
-      exit_with_failure();
+      std::cerr << "Failed to create thread number " << i << std::endl;
+      threads[i].state = THREAD_SLEEPING;  // not started: no one books it
+      break;
     }
     while (threads[i].state.load(std::memory_order_acquire) != THREAD_SLEEPING)
       yield_processor();
@@ -254,16 +265,30 @@ void ThreadsManager::exit_threads() {
     threads[i].caches.release();
 }
 
-void ThreadsManager::set_active_threads(int newActiveThreads) {
+int ThreadsManager::created_threads() const {
+  if (!HelpersStarted)
+    return MAX_THREADS;  // records without threads, driven by hand
+  int n = 1;
+  while (n < MAX_THREADS && Handles[n].joinable())
+    n++;
+  return n;
+}
+
+int ThreadsManager::set_active_threads(int newActiveThreads) {
   assert(newActiveThreads >= 1 && newActiveThreads <= MAX_THREADS);
   if (HelpersStarted)
     start_helpers(newActiveThreads);
-  ActiveThreads = newActiveThreads;
-  for (int i = 0; i < MAX_THREADS; i++)
-    if (i < newActiveThreads)
-      threads[i].caches.create();
-    else
-      threads[i].caches.release();
+  int n = std::min(newActiveThreads, created_threads());
+  for (int i = 0; i < n; i++)
+    if (!threads[i].caches.create())
+      n = i;  // this thread and those after it stay idle
+  if (n == 0)
+    exit_after_allocation_failure(eval_caches_bytes(), "bytes", "the evaluation caches");
+  for (int i = n; i < MAX_THREADS; i++)
+    threads[i].caches.release();
+  ActiveThreads = n;
+  set_usable_processors(usable_cpu_count());
+  return n;
 }
 
 SearchContext* ThreadsManager::start_search(SearchContext* c) {
@@ -391,7 +416,6 @@ void ThreadsManager::set_usable_processors(int n) {
 }
 
 void ThreadsManager::wake_sleeping_threads() {
-  set_usable_processors(affinity_cpu_count());
   AllThreadsShouldSleep = false;
   if (active_threads() > 1) {
     std::lock_guard<std::mutex> lk(WaitLock);

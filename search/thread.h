@@ -141,9 +141,16 @@ public:
   void exit_threads();
 
   int active_threads() const { return ActiveThreads.load(std::memory_order_relaxed); }
-  // The active threads' evaluation caches are created, the others' destroyed;
-  // after init_threads, the helpers among them that do not run yet are started.
-  void set_active_threads(int newActiveThreads);
+  // The active threads' evaluation caches are created, the others' destroyed, the
+  // helpers among them that do not run yet are started (after init_threads), and
+  // the processors the engine may use are read (usable_cpu_count). Fewer threads
+  // work than asked when not as many run (the system would not start one) or the
+  // caches of one cannot be had: returns how many do. Thread 0 without caches
+  // ends the process.
+  int set_active_threads(int newActiveThreads);
+  // The threads that run, thread 0 included (all of the records before
+  // init_threads): those after the first that could not be started are left out.
+  int created_threads() const;
 
   void incrementNodeCounter(int threadID) {
     std::atomic<uint64_t>& n = threads[threadID].nodes;
@@ -186,7 +193,7 @@ public:
   // machine: for tests that drive split points by hand and need the helpers.
   void allow_sitting_out(bool allowed) { SittingOutAllowed.store(allowed, std::memory_order_relaxed); }
 
-  // The processors this process may use, read at the start of every search: with
+  // The processors this process may use (set_active_threads reads them): with
   // more active threads than that, the threads beyond the processors sleep through
   // the search, and no more threads work at once than there are processors.
   void set_usable_processors(int n);

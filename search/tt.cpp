@@ -20,19 +20,42 @@ TranspositionTable TT;
 
 namespace {
 
+const uint64_t MB = uint64_t(1) << 20;
+
+// What is left free besides the table: a sixteenth of the free memory on a large
+// machine, 64 MB on a middling one, and on a small one (or a small container) a
+// quarter, so that the smallest table still fits when a few megabytes are free.
+uint64_t memory_margin(uint64_t avail) { return std::min(std::max(avail / 16, 64 * MB), avail / 4); }
+
+// Under an address-space limit: room for the main thread's stack to grow (a deep
+// search takes about half a megabyte of it) and the C library's own mappings.
+const uint64_t AddressSpaceMargin = 4 * MB;
+
 // A table is brought into memory whole, so one that does not fit in the memory
 // free would push the system (or the container) into killing processes instead of
-// failing like an allocation. Room is left for the rest of the engine and of the
-// system.
-bool fits_in_memory(uint64_t bytes) {
+// failing like an allocation; under an address-space limit, one that takes it all
+// leaves nothing for the threads' caches and stacks. `held` is the memory of the
+// old table, which goes first; `reserve` what the engine still needs besides.
+bool fits(uint64_t bytes, uint64_t held, uint64_t reserve) {
+  const uint64_t need = bytes + reserve;
   uint64_t avail = free_memory();
-  if (avail == UINT64_MAX)
-    return true;  // the system does not say
-  uint64_t room = std::max(avail / 16, uint64_t(64) << 20);
-  return bytes <= avail && room <= avail - bytes;
+  if (avail != UINT64_MAX) {
+    avail += held;
+    if (need > avail || memory_margin(avail) > avail - need)
+      return false;
+  }
+  uint64_t space = free_address_space();
+  if (space != UINT64_MAX) {
+    space += held;
+    if (need > space || AddressSpaceMargin > space - need)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
+
+uint64_t TranspositionTable::footprint_floor() { return MinimumMb * MB + AddressSpaceMargin; }
 
 TranspositionTable::TranspositionTable()
     : size(0), entries(nullptr), generation(0), requested(0), pristine(true) {}
@@ -49,7 +72,7 @@ void TranspositionTable::release() {
   size = 0;
 }
 
-bool TranspositionTable::set_size(size_t mbSize, int threads) {
+bool TranspositionTable::set_size(size_t mbSize, int threads, uint64_t reserve) {
   uint64_t bytes = uint64_t(mbSize) << 20;
   uint64_t newSize = 1024;
   while (2 * newSize * sizeof(TTCluster) <= bytes)
@@ -60,42 +83,67 @@ bool TranspositionTable::set_size(size_t mbSize, int threads) {
     return newSize == size;
   }
   requested = newSize;
-  allocate(newSize, threads);
+  allocate(newSize, threads, reserve);
   // Move making hints for the engine's own table.
   if (this == &TT)
     PrefetchTarget = { reinterpret_cast<const char*>(entries), uint32_t(size - 1) };
   return size == newSize;
 }
 
-void TranspositionTable::allocate(uint64_t clusters, int threads) {
+void TranspositionTable::allocate(uint64_t clusters, int threads, uint64_t reserve) {
   static_assert(sizeof(TTCluster) == 64, "a cluster must fill one cache line");
   static_assert(std::is_trivially_default_constructible<TTCluster>::value,
                 "fresh zeroed memory must be a table of empty slots as it is");
 
-  // The old table goes first, so its memory can serve the new one. Pages come
-  // from the system zeroed and page-aligned; all of them are brought in now, so
-  // that no search pays for a first touch.
-  release();
-  for (uint64_t n = clusters; n >= 1024; n /= 2) {
-    if (n > uint64_t(SIZE_MAX / sizeof(TTCluster)))
-      continue;  // more than the address space holds
-    size_t bytes = size_t(n) * sizeof(TTCluster);
-    if (!fits_in_memory(bytes))
-      continue;
-    void* mem = map_pages(bytes);
-    if (!mem)
-      continue;
-    if (!populate_pages(mem, bytes, threads)) {
-      unmap_pages(mem, bytes);
-      continue;
-    }
-    entries = static_cast<TTCluster*>(mem);
-    for (size_t i = 0; i < size_t(n); i++)
-      new (&entries[i]) TTCluster;  // trivial: no code, the zeros already mean empty
-    size = size_t(n);
-    break;
+  // The largest size from the one asked down to the smallest that the free memory
+  // holds, counting the old table's as free: it goes first, so that its memory can
+  // serve the new one. Meeting the old size on the way, the old table stays.
+  const uint64_t smallest = std::min<uint64_t>(clusters, (MinimumMb * MB) / sizeof(TTCluster));
+  const uint64_t held = uint64_t(size) * sizeof(TTCluster);
+  uint64_t first = 0;
+  for (uint64_t n = clusters; n >= smallest && first == 0; n /= 2) {
+    if (entries && n == size)
+      return;
+    if (n <= uint64_t(SIZE_MAX / sizeof(TTCluster)) && fits(n * sizeof(TTCluster), held, reserve))
+      first = n;
   }
+  if (first == 0)
+    return;  // nothing fits: the old table, if any, stays
+
+  // Pages come from the system zeroed and page-aligned; all of them are brought
+  // in now, so that no search pays for a first touch.
+  const uint64_t oldSize = size;
+  release();
+  for (uint64_t n = first; n >= smallest && !entries; n /= 2)
+    take(n, threads);
+  // The estimate was wrong after all: the old size, whose memory the engine held
+  // a moment ago, rather than no table.
+  if (!entries && oldSize)
+    take(oldSize, threads);
   pristine.store(true, std::memory_order_relaxed);
+}
+
+bool TranspositionTable::take(uint64_t n, int threads) {
+  size_t bytes = size_t(n) * sizeof(TTCluster);
+  void* mem = map_pages(bytes);
+  if (!mem)
+    return false;
+  if (!populate_pages(mem, bytes, threads)) {
+    unmap_pages(mem, bytes);
+    return false;
+  }
+  entries = static_cast<TTCluster*>(mem);
+  for (size_t i = 0; i < size_t(n); i++)
+    new (&entries[i]) TTCluster;  // trivial: no code, the zeros already mean empty
+  size = size_t(n);
+  return true;
+}
+
+void TranspositionTable::free_table() {
+  release();
+  requested = 0;
+  if (this == &TT)
+    PrefetchTarget = { nullptr, 0 };
 }
 
 void TranspositionTable::clear(int threads) {

@@ -72,14 +72,24 @@ public:
   TranspositionTable(const TranspositionTable&) = delete;
   TranspositionTable& operator=(const TranspositionTable&) = delete;
 
+  // The smallest table a shortage of memory lowers a larger request to.
+  static constexpr size_t MinimumMb = 4;
+  // The address space that table needs with the room kept beside it.
+  static uint64_t footprint_floor();
+
   // Resizes to the largest power-of-two cluster count (at least 1024) that fits
   // in mbSize megabytes and clears the table; asking again for the size last asked
   // for keeps the contents. When that much memory cannot be had (or would not fit
-  // in the memory the system has free), the table takes the largest power of two
-  // that can (possibly none) and the call returns false; the caller decides whether
-  // that is fatal. Every page of the new table is in memory on return, brought in
-  // by up to `threads` threads when the table is large.
-  bool set_size(size_t mbSize, int threads = 1);
+  // in the memory or the address space free, with `reserve` bytes left over for
+  // what the engine still needs besides), the table takes the largest power of
+  // two that can, down to MinimumMb, and the call returns false; the caller
+  // decides whether that is fatal. A table the engine has is not given up for a
+  // smaller one on the way: when nothing larger fits, the old table stays as it
+  // is, and none only when there was none. Every page of the new table is in
+  // memory on return, brought in by up to `threads` threads when the table is large.
+  bool set_size(size_t mbSize, int threads = 1, uint64_t reserve = 0);
+  // Gives the table back to the system: none until the next set_size.
+  void free_table();
   // Empties every slot (keeping the size), with every page in memory again on
   // return: nothing to do if nothing was stored.
   void clear(int threads = 1);
@@ -117,7 +127,9 @@ private:
   // The stores of writers without a count of their own.
   TTStoreCount ownStores;
   void release();
-  void allocate(uint64_t clusters, int threads);
+  void allocate(uint64_t clusters, int threads, uint64_t reserve);
+  // Maps and brings in a table of n clusters; false, with nothing kept, if it cannot.
+  bool take(uint64_t n, int threads);
 
   size_t size;
   TTCluster* entries;

@@ -311,10 +311,14 @@ TEST(Evaluate, AnalyseModeAveragesKingSafetyWeights) {
   rlimit lim;
   lim.rlim_cur = lim.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 256 * 1024;
   setrlimit(RLIMIT_AS, &lim);
+  // Every set is tried: each that fails says so (and is not ready), and none ends
+  // the process.
   EvalCaches* caches = new EvalCaches[MAX_THREADS];
+  int failed = 0;
   for (int i = 0; i < MAX_THREADS; i++)
-    caches[i].create();
-  std::exit(0);
+    if (!caches[i].create())
+      failed += !caches[i].ready() ? 1 : 100;
+  std::exit(failed >= 1 && failed < 100 ? 0 : 3);
 }
 
 // Until the first search reads them, every weight is zero: the same evaluation as
@@ -325,14 +329,14 @@ TEST(EvaluateDeathTest, WeightsAreZeroUntilFirstRead) {
   EXPECT_EXIT(compare_unread_weights_and_exit(), ::testing::ExitedWithCode(0), "");
 }
 
-// A failed cache allocation ends the process with one line on standard error.
-TEST(EvaluateDeathTest, CacheAllocationFailureEndsTheProcess) {
+// A failed cache allocation is the caller's to handle: create says so, and the
+// process goes on.
+TEST(EvaluateDeathTest, CacheAllocationFailureIsReportedNotFatal) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "an address-space limit does not work under the sanitizers";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(allocate_caches_without_memory(), ::testing::ExitedWithCode(1),
-              "Failed to allocate [0-9]+ bytes for (pawn|material) hash table");
+  EXPECT_EXIT(allocate_caches_without_memory(), ::testing::ExitedWithCode(0), "");
 #endif
 }
 

@@ -42,13 +42,20 @@ protected:
   }
 };
 
+// The old table's memory counts as free for the new one; with no larger size
+// that fits, the table the engine has stays, and there is never none.
 TEST_F(TableWithLittleMemory, HashTakesTheLargestTableThatFits) {
   const struct { uint64_t freeMb; const char* command; const char* reply; size_t mb; } cases[] = {
     { 3072, "setoption name Hash value 8192",
       "info string cannot allocate 8192 MB for the transposition table, using 2048 MB\n", 2048 },
     { 3072, "setoption name Hash value 1024", "", 1024 },
-    { 80, "setoption name Hash value 64",
-      "info string cannot allocate 64 MB for the transposition table, using 16 MB\n", 16 },
+    { 0, "setoption name Hash value 4096",
+      "info string cannot allocate 4096 MB for the transposition table, using 1024 MB\n", 1024 },
+    { 0, "setoption name Hash value 64", "", 64 },
+    { 0, "setoption name Hash value 128",
+      "info string cannot allocate 128 MB for the transposition table, using 64 MB\n", 64 },
+    { 20, "setoption name Hash value 128",  // asked again: not tried again
+      "info string cannot allocate 128 MB for the transposition table, using 64 MB\n", 64 },
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
@@ -58,20 +65,30 @@ TEST_F(TableWithLittleMemory, HashTakesTheLargestTableThatFits) {
   }
 }
 
-// At start-up with 80 MB free the 32 MB table does not fit and a 16 MB one does:
-// the engine keeps that one.
+// At start-up (no table yet) the 32 MB table does not fit in 36 MB free and a
+// 16 MB one does: the engine keeps that one. With a few MB free it starts with the
+// smallest table.
 TEST_F(TableWithLittleMemory, StartUpKeepsTheTableItGot) {
-  report_free_memory(80 * MB);
-  EXPECT_EQ(obtain_start_up_table(),
-            "info string cannot allocate 32 MB for the transposition table, using 16 MB");
-  EXPECT_EQ(TT.size_mb(), 16u);
+  const struct { uint64_t freeBytes; const char* notice; size_t mb; } cases[] = {
+    { 36 * MB, "info string cannot allocate 32 MB for the transposition table, using 16 MB", 16 },
+    { 6 * MB, "info string cannot allocate 32 MB for the transposition table, using 4 MB", 4 },
+    { 1000 * MB, "", 32 },
+  };
+  set_option_value(OptionThreads, "1");  // no caches to leave room for
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.freeBytes);
+    TT.free_table();
+    report_free_memory(c.freeBytes);
+    EXPECT_EQ(obtain_start_up_table(), c.notice);
+    EXPECT_EQ(TT.size_mb(), c.mb);
+  }
 }
 
 TEST_F(TableWithLittleMemory, StartUpWithoutAnyTableEnds) {
   EXPECT_EXIT(
       {
-        report_free_memory(0);
-        TT.set_size(4);  // a different size, so the start-up asks anew
+        report_free_memory(5 * MB);  // 4 MB would leave less than a quarter
+        TT.free_table();
         obtain_start_up_table();
         std::_Exit(0);
       },
@@ -104,8 +121,8 @@ TEST_F(TableWithLittleMemory, StartUpNoticeOnceTheProtocolStarts) {
           close(fds[1]);
           dup2(fds[0], STDIN_FILENO);
           dup2(STDERR_FILENO, STDOUT_FILENO);  // the output is matched on standard error
-          report_free_memory(80 * MB);
-          TT.set_size(4);
+          report_free_memory(36 * MB);
+          TT.free_table();
           uci_main_loop();
           std::cout.flush();
           std::_Exit(0);

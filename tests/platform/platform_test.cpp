@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "core/base.h"
 #include "platform/cgroup.h"
 #include "platform/debug.h"
 #include "platform/input.h"

@@ -965,13 +965,10 @@ TEST_F(Threads, EveryThreadsNodesAreCounted) {
 }
 
 // With more threads than processors the threads beyond the processors sleep
-// through the search: eight threads on three processors search as three.
+// through the search: eight threads on three processors search as three. The
+// count comes through the platform's seam, as a cgroup quota of three would give
+// it, so the test runs on any machine.
 TEST_F(Threads, ThreadsBeyondTheProcessorsSleepThroughTheSearch) {
-  cpu_set_t saved;
-  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
-  if (CPU_COUNT(&saved) < 3)
-    GTEST_SKIP() << "fewer than three processors to pin to";
-  const cpu_set_t three = test_support::first_processors(saved, 3);
   const char* fen = "r1bq1r1k/b1p1npp1/p2p3p/1p6/3PP3/1B2NN2/PP3PPP/R2Q1RK1 w - - 1 16";
   // Watched while the search runs: threads 3..7 must never leave their sleep.
   std::atomic<bool> searching{true};
@@ -982,10 +979,11 @@ TEST_F(Threads, ThreadsBeyondTheProcessorsSleepThroughTheSearch) {
         if (TM.thread(i).state != THREAD_SLEEPING)
           awake = i;
   });
-  // Thread 0 is this thread: the search reads the processors from its mask.
-  ASSERT_EQ(sched_setaffinity(0, sizeof three, &three), 0);
+  // Read when the threads are set, which the search below does first.
+  report_usable_cpus(3);
   std::string out = search(fen, 11, 8);
-  ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+  clear_usable_cpu_report();
+  change_option(OptionThreads, "8");  // the machine's own count again
   searching = false;
   watcher.join();
   EXPECT_EQ(awake, -1) << "thread " << awake << " was awake";
@@ -995,6 +993,71 @@ TEST_F(Threads, ThreadsBeyondTheProcessorsSleepThroughTheSearch) {
   Position pos(fen);
   EXPECT_NE(move_from_string(pos, best_move(out)), MOVE_NONE) << out;
   EXPECT_TRUE(helpers_asleep());
+}
+
+// The processor count the oversubscription rule uses is read when the threads are
+// set (a quota counts as the default's does), not at each search: with one
+// processor and a thread searching, no other thread may be booked.
+TEST_F(Threads, TheThreadsFollowTheProcessorsReadWhenTheyAreSet) {
+  const struct { int processors, threads; bool helperBookable; } cases[] = {
+    { 1, 4, false }, { 1, 2, false }, { 2, 4, false }, { 4, 4, true }, { 2, 2, true },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.threads << " threads on " << c.processors);
+    std::unique_ptr<ThreadsManager> tm(new ThreadsManager);
+    report_usable_cpus(c.processors);
+    EXPECT_EQ(tm->set_active_threads(c.threads), c.threads);
+    clear_usable_cpu_report();
+    tm->wake_sleeping_threads();  // a search starts: the count stays the one read
+    for (int i = 0; i < MAX_THREADS; i++)
+      tm->thread(i).state = THREAD_AVAILABLE;
+    tm->thread(0).state = THREAD_SEARCHING;
+    if (c.processors == 2)
+      tm->thread(2).state = THREAD_SEARCHING;
+    EXPECT_EQ(tm->thread_is_available(1, 0), c.helperBookable);
+    tm->put_threads_to_sleep();
+  }
+}
+
+// A thread whose caches cannot be had does not search: the working threads are
+// those before it, and "Threads" says so with an info string; the process goes on.
+TEST_F(Threads, ThreadsWithoutCachesAreLeftOut) {
+  const struct { int allowed, asked, got; } cases[] = {
+    { 2, 8, 3 },  // thread 0 has its caches, 1 and 2 get theirs, 3 none
+    { 0, 4, 1 },
+    { -1, 6, 6 },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.allowed << " more sets, " << c.asked << " asked");
+    set_search_threads(1);
+    refuse_eval_caches_after(c.allowed);
+    EXPECT_EQ(set_search_threads(c.asked), c.got);
+    refuse_eval_caches_after(-1);
+    EXPECT_EQ(TM.active_threads(), c.got);
+    for (int i = 0; i < MAX_THREADS; i++)
+      EXPECT_EQ(TM.thread(i).caches.ready(), i < c.got) << i;
+  }
+  const char* fen = "r1bq1r1k/b1p1npp1/p2p3p/1p6/3PP3/1B2NN2/PP3PPP/R2Q1RK1 w - - 1 16";
+  set_search_threads(1);
+  refuse_eval_caches_after(1);
+  testing::internal::CaptureStdout();
+  change_option(OptionThreads, "4");
+  std::string notice = testing::internal::GetCapturedStdout();
+  refuse_eval_caches_after(-1);
+  EXPECT_EQ(notice, "info string cannot run 4 threads (no memory for their caches or no more "
+                    "threads to be had), using 2\n");
+  EXPECT_EQ(TM.active_threads(), 2);
+  Position pos(fen);
+  SearchLimits limits;
+  limits.depth = 9;
+  prepare(limits);
+  testing::internal::CaptureStdout();
+  think(pos, limits);
+  std::string out = testing::internal::GetCapturedStdout();
+  for (int i = 2; i < MAX_THREADS; i++)
+    EXPECT_EQ(TM.thread(i).nodes, 0u) << i;
+  EXPECT_NE(move_from_string(pos, best_move(out)), MOVE_NONE) << out;
+  change_option(OptionThreads, "1");
 }
 
 // With one thread nothing splits and the helpers are never woken, even right

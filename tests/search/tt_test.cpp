@@ -55,30 +55,79 @@ TEST_F(TTTest, SizeIsLargestPowerOfTwoThatFitsAndResizeEmpties) {
   EXPECT_EQ(tt.retrieve(key_of(7)), nullptr);
 }
 
-// With the free memory reported through the platform's seam, a table that would
-// not fit leaves the largest one that does (room is kept for the rest: a
-// sixteenth of the free memory, at least 64 MB), and none when nothing fits.
+// With the free memory and the address space reported through the platform's
+// seams, a table that would not fit leaves the largest one that does, down to the
+// smallest "Hash" allows, and none when not even that fits. Room is kept for the
+// rest: a sixteenth of the free memory, 64 MB, or a quarter where that is less
+// (which is what lets 4 MB in with a few MB free); what the caller reserves for
+// the threads' caches on top; under an address-space limit 4 MB.
 TEST_F(TTTest, TakesTheLargestTableTheFreeMemoryHolds) {
   const uint64_t MB = uint64_t(1) << 20;
-  const struct { uint64_t freeMb; size_t askedMb, gotMb; } cases[] = {
-    { 3072, 8192, 2048 },  // 4096 MB would leave less than 192 MB
-    { 80, 32, 16 },
-    { 97, 32, 32 },
-    { 200, 4, 4 },
-    { 64, 32, 0 },         // the reserve alone takes all of it
-    { 0, 4, 0 },
+  const uint64_t Unknown = UINT64_MAX;
+  const struct {
+    uint64_t freeBytes, spaceBytes, reserve;
+    size_t askedMb, gotMb;
+  } cases[] = {
+    { 3072 * MB, Unknown, 0, 8192, 2048 },  // 4096 MB would leave less than 192 MB
+    { 1080 * MB, Unknown, 0, 1024, 512 },   // a sixteenth, 67.5 MB: 1024 would leave 56
+    { 300 * MB, Unknown, 0, 256, 128 },     // 64 MB kept: 256 would leave 44
+    { 80 * MB, Unknown, 0, 32, 32 },        // a quarter: 20 MB kept
+    { 60 * MB, Unknown, 0, 32, 32 },        // below 64 MB free
+    { 40 * MB, Unknown, 0, 32, 16 },
+    { 10 * MB, Unknown, 0, 32, 4 },         // halved down to the smallest
+    { 5592405, Unknown, 0, 32, 4 },         // 4 MB and a quarter of the free memory, exactly
+    { 5592404, Unknown, 0, 32, 0 },         // a byte less
+    { 5592404, Unknown, 0, 1, 1 },          // below the smallest, only the size asked for
+    { 0, Unknown, 0, 4, 0 },
+    { 10 * MB, Unknown, 4 * MB, 32, 0 },    // the caches' reserve takes what 4 MB needed
+    { 40 * MB, Unknown, 4 * MB, 32, 16 },
+    { Unknown, 36 * MB, 0, 64, 32 },        // address space: 32 MB and 4 MB to spare
+    { Unknown, 36 * MB - 1, 0, 64, 16 },
+    { Unknown, 36 * MB, 1, 64, 16 },        // and the reserve counts there too
+    { Unknown, 8 * MB - 1, 0, 64, 0 },
+    { 3072 * MB, 100 * MB, 0, 1024, 64 },   // the tighter of the two decides
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.freeMb << " MB free, " << c.askedMb << " MB asked");
-    report_free_memory(c.freeMb * MB);
+    SCOPED_TRACE(testing::Message() << c.freeBytes << " bytes free, " << c.spaceBytes
+                                    << " of address space, " << c.reserve << " reserved, "
+                                    << c.askedMb << " MB asked");
+    report_free_memory(c.freeBytes);
+    report_free_address_space(c.spaceBytes);
     TranspositionTable t;
-    bool met = t.set_size(c.askedMb);
+    bool met = t.set_size(c.askedMb, 1, c.reserve);
     clear_free_memory_report();
+    clear_address_space_report();
     EXPECT_EQ(t.size_mb(), c.gotMb);
     EXPECT_EQ(met, c.gotMb == c.askedMb);
     EXPECT_EQ(t.retrieve(key_of(1)), nullptr);
     t.store(key_of(1), Value(5), VALUE_TYPE_EXACT, Depth(2), MOVE_NONE);
     EXPECT_EQ(t.retrieve(key_of(1)) != nullptr, c.gotMb > 0);  // a table that works
+  }
+}
+
+// A change of size counts the old table's memory as free, since it goes first;
+// when no size above the old one fits, the old table stays, contents and all.
+// Smaller sizes are not taken in its place, and there is never no table.
+TEST_F(TTTest, AResizeThatCannotBeMetKeepsATable) {
+  const uint64_t MB = uint64_t(1) << 20;
+  const struct { uint64_t freeMb; size_t askedMb, gotMb; bool kept; } cases[] = {
+    { 0, 64, 32, true },    // 32 MB held: 64 does not fit, 32 is the old one
+    { 20, 64, 32, true },   // 52 MB counted: 64 does not fit either
+    { 60, 64, 64, false },  // 92 MB counted: 64 fits, 23 kept
+    { 0, 16, 16, false },   // smaller: it fits in what the old one frees
+    { 0, 4, 4, false },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.freeMb << " MB free, " << c.askedMb << " MB asked");
+    TranspositionTable t;
+    ASSERT_TRUE(t.set_size(32));
+    t.store(key_of(3), Value(5), VALUE_TYPE_EXACT, Depth(2), MOVE_NONE);
+    report_free_memory(c.freeMb * MB);
+    bool met = t.set_size(c.askedMb);
+    clear_free_memory_report();
+    EXPECT_EQ(met, c.gotMb == c.askedMb);
+    EXPECT_EQ(t.size_mb(), c.gotMb);
+    EXPECT_EQ(t.retrieve(key_of(3)) != nullptr, c.kept);
   }
 }
 
