@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "frontend/uci.h"
 #include "frontend/ucioption.h"
 #include "platform/system.h"
 #include "position/position.h"
@@ -111,7 +112,7 @@ void benchmark(const std::string& commandLine, bool totalsToStdout) {
   else {
     std::ifstream fenFile(fileName.c_str());
     if (!fenFile.is_open()) {
-      std::cerr << "Unable to open positions file " << fileName << std::endl;
+      std::cerr << "Unable to open positions file " << printable(fileName) << std::endl;
       exit_with_failure();
     }
     std::string fen;
@@ -125,7 +126,7 @@ void benchmark(const std::string& commandLine, bool totalsToStdout) {
   if (!timFile.empty()) {
     timingFile.open(timFile.c_str(), std::ios::out | std::ios::app);
     if (!timingFile.is_open()) {
-      std::cerr << "Unable to open timing file " << timFile << std::endl;
+      std::cerr << "Unable to open timing file " << printable(timFile) << std::endl;
       exit_with_failure();
     }
   }

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "core/mersenne.h"
+#include "frontend/uci.h"
 #include "frontend/ucioption.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
@@ -354,7 +355,7 @@ void Book::open(const std::string& name) {
     seekg(0, std::ios::beg);
   }
   if (!good()) {
-    std::cerr << "Failed to open book file " << fileName << std::endl;
+    std::cerr << "Failed to open book file " << printable(fileName) << std::endl;
     close();
   }
 }

@@ -24,18 +24,6 @@ namespace {
 // Constructed empty; the loop sets it to the start position before the first command.
 Position RootPosition;
 
-// Input shown back in a message: at most MaxShown bytes, each byte that is not
-// printable text shown as '?', so one bad line can neither flood the interface
-// nor put control characters on its screen.
-std::string printable(const std::string& text) {
-  const size_t MaxShown = 64;
-  std::string s = text.substr(0, MaxShown);
-  for (char& c : s)
-    if (c < 0x20 || c > 0x7e)
-      c = '?';
-  return text.size() > MaxShown ? s + "..." : s;
-}
-
 // A token quoted in a message.
 std::string quoted(const std::string& token) { return "'" + printable(token) + "'"; }
 
@@ -163,6 +151,15 @@ void print_keys() {
 }
 
 } // namespace
+
+std::string printable(const std::string& text) {
+  const size_t MaxShown = 64;
+  std::string s = text.substr(0, MaxShown);
+  for (char& c : s)
+    if (c < 0x20 || c > 0x7e)
+      c = '?';
+  return text.size() > MaxShown ? s + "..." : s;
+}
 
 bool execute_uci_command(const std::string& line) {
   std::istringstream uip(line);

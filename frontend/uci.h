@@ -26,6 +26,12 @@ bool execute_uci_command(const std::string& line);
 // again under "Randomness", the root position set to the start position.
 void start_new_game();
 
+// Input shown back in a message (a command, an option name, a move token, a file
+// name): at most 64 bytes and "..." when there were more, each byte that is not
+// printable text shown as '?', so one bad line can neither flood the interface
+// nor put control characters on its screen.
+std::string printable(const std::string& text);
+
 // The position "position" sets up and "go", "d", "flip", "eval", "key", "perft" use.
 const Position& root_position();
 

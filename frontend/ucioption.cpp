@@ -303,7 +303,7 @@ void set_option_value(const std::string& optionName, const std::string& newValue
 
   OptionsMap::iterator it = options.find(optionName);
   if (it == options.end()) {
-    std::cout << "No such option: " << optionName << std::endl;
+    std::cout << "No such option: " << printable(optionName) << std::endl;
     return;
   }
   Option& o = it->second;

@@ -1,7 +1,11 @@
 // The engine as a GUI sees it: a child process behind pipes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -291,6 +295,50 @@ TEST(UciProtocol, JunkIsEchoedShortAndPrintable) {
   RunResult r = harness::run({}, std::string(20 << 20, 'z') + "\nquit\n", 60000);
   ASSERT_EQ(r.output.size(), 2u);
   EXPECT_EQ(r.output[1], "Unknown command: " + std::string(64, 'z') + "...");
+}
+
+// Every message that quotes the user's input back quotes it short and printable:
+// an option name of 2 MB with control bytes in it, move tokens, file names.
+TEST(UciProtocol, QuotedInputIsShortAndPrintable) {
+  std::string junk(2 << 20, 'n');  // one token: no blank, tab or line end in it
+  for (size_t i = 0; i < junk.size(); i += 97)
+    junk[i] = char(1 + i % 8);
+  junk[5] = '\x7f';
+  junk[6] = '\xe9';
+  const std::string shown = "?nnnn??" + std::string(57, 'n') + "...";
+  // A book that opens and cannot be read: a directory, its name long and with a
+  // control byte.
+  char base[] = "/tmp/varnic-book-XXXXXX";
+  ASSERT_NE(mkdtemp(base), nullptr);
+  const std::string bookDir = std::string(base) + "/\x01" + std::string(200, 'b');
+  ASSERT_EQ(mkdir(bookDir.c_str(), 0700), 0);
+  const std::string bookHead = std::string(base) + "/?";
+  const std::string bookShown = bookHead + std::string(64 - bookHead.size(), 'b') + "...";
+  const struct { std::string input; std::string line; bool onStandardError; } cases[] = {
+    { "setoption name " + junk + " value 1\n", "No such option: " + shown, false },
+    { "position startpos moves e2e4 " + junk + "\n",
+      "info string illegal move '" + shown + "' in position command, moves from there on ignored",
+      false },
+    { "go depth 1 searchmoves " + junk + "\n", "info string searchmoves: illegal move '" + shown +
+      "' ignored", false },
+    { "setoption name Book File value " + bookDir + "\ngo wtime 1000 btime 1000\n",
+      "Failed to open book file " + bookShown, true },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    RunResult r = harness::run({}, c.input + "isready\nquit\n", 60000);
+    EXPECT_EQ(r.status, 0);
+    if (c.onStandardError)
+      EXPECT_NE(r.errors.find(c.line + "\n"), std::string::npos) << r.errors.substr(0, 300);
+    else
+      EXPECT_NE(std::find(r.output.begin(), r.output.end(), c.line), r.output.end())
+          << harness::join(r.output).substr(0, 2000);
+    for (const std::string& l : r.output)
+      EXPECT_LE(l.size(), 200u);
+    EXPECT_LE(r.errors.size(), 400u);
+  }
+  rmdir(bookDir.c_str());
+  rmdir(base);
 }
 
 } // namespace
