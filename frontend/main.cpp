@@ -1,4 +1,5 @@
-// Program entry: UCI mode without arguments, the benchmark with "bench".
+// Program entry: UCI mode without arguments, the benchmark with "bench", and the
+// answers to --help and --version.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -8,6 +9,33 @@
 #include "frontend/uci.h"
 #include "frontend/version.h"
 
+namespace {
+
+// Printed for --help on standard output, and on standard error for a command line
+// the engine does not understand.
+const char UsageText[] =
+    "Usage: varnic\n"
+    "       varnic bench [<hash> <threads> [<limit> [<fens> [<type> [<timing>]]]]]\n"
+    "       varnic --help | -h\n"
+    "       varnic --version\n"
+    "\n"
+    "Without arguments Varnic plays chess over the UCI protocol on standard input and\n"
+    "output, the way chess GUIs and tournament managers run it (\"uci\" lists its\n"
+    "options, \"quit\" or the end of input ends it).\n"
+    "\n"
+    "bench runs the benchmark with a transposition table of <hash> MB and <threads>\n"
+    "threads: each position is searched for <limit> (default 60) seconds with <type>\n"
+    "time (the default), to <limit> plies with depth, for <limit> nodes with nodes,\n"
+    "or counted by perft to <limit> plies with perft. <fens> is default (the 16\n"
+    "built-in positions) or a file of FENs, one a line. The totals go to standard\n"
+    "error, and the elapsed time is appended to the file <timing> when one is named.\n"
+    "\"varnic bench\" alone is the signature benchmark, bench 16 1 12 default depth.\n"
+    "\n"
+    "--version prints the engine's name and version.\n"
+    "The options and the benchmark are described in the manual page: man varnic\n";
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   // No buffering on either side: every reply reaches the interface at once, and the
   // search's input poll sees exactly what has arrived.
@@ -16,27 +44,39 @@ int main(int argc, char* argv[]) {
   std::cout.rdbuf()->pubsetbuf(nullptr, 0);
   std::cin.rdbuf()->pubsetbuf(nullptr, 0);
 
-  // Before the arguments are looked at, so the benchmark runs on a ready engine.
+  const std::string banner = engine_name() + " by " + engine_authors();
+  const std::string first = argc > 1 ? argv[1] : "";
+
+  // The questions about the program need no engine behind them.
+  if (argc == 2 && (first == "--help" || first == "-h")) {
+    std::cout << UsageText << std::flush;
+    return 0;
+  }
+  if (argc == 2 && first == "--version") {
+    std::cout << banner << std::endl;
+    return 0;
+  }
+
+  // "bench" alone, or with the hash size, the threads and up to four more fields.
+  const bool bench = first == "bench" && (argc == 2 || (argc >= 4 && argc <= 8));
+  if (argc > 1 && !bench) {
+    std::cerr << UsageText << std::flush;
+    return 2;
+  }
+
+  // Before the benchmark looks at its fields, so it runs on a ready engine.
   Application::initialize();
 
   if (argc < 2) {
-    std::cout << engine_name() << " by " << engine_authors() << std::endl;
+    std::cout << banner << std::endl;
     uci_main_loop();
     return 0;
   }
 
   // "bench" alone is the signature benchmark, with its totals on standard output
   // as the last lines, where testing frameworks look for the node count and speed.
-  if (std::string(argv[1]) == "bench" && argc == 2) {
+  if (argc == 2) {
     benchmark(SignatureBenchCommand, true);
-    return 0;
-  }
-
-  if (std::string(argv[1]) != "bench" || argc < 4 || argc > 8) {
-    std::cout << "Usage: varnic bench <hash size> <threads> "
-              << "[time = 60s] [fen positions file = default] "
-              << "[time, depth, perft or node limited = time] "
-              << "[timing file name = none]" << std::endl;
     return 0;
   }
 

@@ -22,10 +22,6 @@ namespace {
 
 const std::string Banner = engine_name() + " by " + engine_authors();
 
-const std::string UsageLine =
-    "Usage: varnic bench <hash size> <threads> [time = 60s] [fen positions file = default] "
-    "[time, depth, perft or node limited = time] [timing file name = none]";
-
 size_t count_of(const std::vector<std::string>& lines, const std::string& line) {
   return size_t(std::count(lines.begin(), lines.end(), line));
 }
@@ -166,15 +162,47 @@ TEST(UciProtocol, DeepestPerftDoesNotOverflowTheStack) {
   EXPECT_EQ(engine.wait_exit(1000), -1) << engine.error_output();  // still counting
 }
 
-TEST(UciProtocol, CommandLineUsageAndExitCodes) {
-  const std::vector<std::vector<std::string>> usage = {
-    { "foo" }, { "--help" }, { "uci" }, { "bench", "16" },
-    { "bench", "16", "1", "12", "default", "depth", "", "extra" }, { "Bench", "16", "1" },
+// Each command line with the stream its answer goes to and the exit status. --help
+// and a command line the engine does not understand give the same usage text, on
+// standard output and standard error; --version gives the banner line.
+TEST(UciProtocol, CommandLineAnswersAndExitStatus) {
+  RunResult help = harness::run({ "--help" }, "");
+  ASSERT_EQ(help.status, 0) << help.errors;
+  const std::string usage = harness::join(help.output);
+  // Both modes, the benchmark's fields and where the options are described.
+  for (const std::string& part : { std::string("Usage: varnic\n"),
+                                   std::string("varnic bench [<hash> <threads> [<limit> [<fens> "
+                                               "[<type> [<timing>]]]]]\n"),
+                                   std::string("UCI protocol"), std::string("man varnic\n") })
+    EXPECT_NE(usage.find(part), std::string::npos) << part << "\n" << usage;
+
+  enum Stream { OUT, ERR };
+  const struct {
+    std::vector<std::string> args;
+    std::string text;
+    Stream stream;
+    int status;
+  } cases[] = {
+    { { "--help" }, usage, OUT, 0 },
+    { { "-h" }, usage, OUT, 0 },
+    { { "--version" }, Banner + "\n", OUT, 0 },
+    { { "foo" }, usage, ERR, 2 },
+    { { "" }, usage, ERR, 2 },
+    { { "uci" }, usage, ERR, 2 },
+    { { "-v" }, usage, ERR, 2 },
+    { { "--HELP" }, usage, ERR, 2 },
+    { { "--help", "bench" }, usage, ERR, 2 },
+    { { "--version", "1" }, usage, ERR, 2 },
+    { { "Bench", "16", "1" }, usage, ERR, 2 },
+    { { "bench", "16" }, usage, ERR, 2 },
+    { { "bench", "16", "1", "12", "default", "depth", "", "extra" }, usage, ERR, 2 },
   };
-  for (const std::vector<std::string>& args : usage) {
-    RunResult r = harness::run(args, "");
-    EXPECT_EQ(r.status, 0) << harness::join(args);
-    EXPECT_EQ(r.output, std::vector<std::string>{ UsageLine }) << harness::join(args);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(harness::join(c.args));
+    RunResult r = harness::run(c.args, "");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(harness::join(r.output), c.stream == OUT ? c.text : "");
+    EXPECT_EQ(r.errors, c.stream == ERR ? c.text : "");
   }
 }
 
