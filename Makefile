@@ -6,8 +6,10 @@
 #                every test (the thread-sanitizer form runs only the tests of parallel
 #                searches); the one target that needs GoogleTest
 #   make build   build the 64-bit engine only (build/varnic)
-#   make install install build/varnic as $(PREFIX)/bin/varnic (PREFIX=/usr/local;
-#                DESTDIR is honoured)
+#   make install install build/varnic as $(PREFIX)/bin/varnic and its manual page as
+#                $(PREFIX)/share/man/man6/varnic.6 (PREFIX=/usr/local; DESTDIR is honoured)
+#   make deb     the Debian package build/package/varnic_<version>_<arch>.deb (CPack):
+#                the engine in /usr/games, its manual page, changelog and copyright file
 #   make build32 build the 32-bit engine only (build32/varnic)
 #   make native  build the 64-bit engine tuned for this machine (build-native/varnic)
 #   make pgo     profile-guided 64-bit engine, trained on the benchmark (build-pgo/varnic)
@@ -18,6 +20,7 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE ?= cmake
+CPACK ?= cpack
 # Ninja where it is installed, else CMake's Makefiles: the engine itself needs
 # nothing but the compiler and CMake.
 GENERATOR ?= $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
@@ -32,7 +35,7 @@ BUILD_PGO := build-pgo
 PGO_DATA := $(abspath $(BUILD_PGO))-data
 VARNIC32 := $(abspath $(BUILD32))/varnic
 
-.PHONY: all exe build build32 build-asan build-tsan native pgo bench signature install test test64 test-asan test-tsan clean
+.PHONY: all exe build build32 build-asan build-tsan native pgo bench signature install deb test test64 test-asan test-tsan clean
 
 ifeq ($(EXE),)
 all: build
@@ -122,6 +125,11 @@ signature: build
 
 install: build
 	$(CMAKE) --install $(BUILD) --prefix "$(PREFIX)"
+
+# The package's files are CPack's install of the component "deb" of the same build.
+deb: build
+	MAKEFLAGS= $(CMAKE) --build $(BUILD) -j $(JOBS) --target deb_files
+	cd $(BUILD) && $(CPACK)
 
 clean:
 	rm -rf $(BUILD) $(BUILD32) $(BUILD_EXE) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_NATIVE) $(BUILD_PGO) $(PGO_DATA)
