@@ -32,7 +32,9 @@ check() {  # check <what> <expected> <actual>
   fi
 }
 
-# The package, built into a directory of this check's own.
+# The package as make deb builds it (the engine and the compressed files brought up
+# to date first), into a directory of this check's own.
+cmake --build "$build" --target varnic deb_files >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log"; exit 1; }
 (cd "$build" && cpack -B "$tmp/out" >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log"; exit 1; }
 debs=("$tmp"/out/*.deb)
 [ -f "${debs[0]}" ] && [ ${#debs[@]} -eq 1 ] || { echo "FAIL: no single .deb"; cat "$tmp/cpack.log"; exit 1; }
