@@ -169,11 +169,15 @@ TEST(UciProtocol, CommandLineAnswersAndExitStatus) {
   RunResult help = harness::run({ "--help" }, "");
   ASSERT_EQ(help.status, 0) << help.errors;
   const std::string usage = harness::join(help.output);
-  // Both modes, the benchmark's fields and where the options are described.
-  for (const std::string& part : { std::string("Usage: varnic\n"),
-                                   std::string("varnic bench [<hash> <threads> [<limit> [<fens> "
-                                               "[<type> [<timing>]]]]]\n"),
-                                   std::string("UCI protocol"), std::string("man varnic\n") })
+  // Both modes, the benchmark's fields with the defaults the engine gives them, and
+  // where the options are described.
+  EXPECT_EQ(usage.rfind("Usage: varnic\n"
+                        "       varnic bench [<hash> <threads> [<limit> [<fens> [<type> [<timing>]]]]]\n"
+                        "       varnic --help | -h\n"
+                        "       varnic --version\n\n", 0), 0u) << usage;
+  for (const char* part : { "UCI protocol", "(default 60) seconds", "<type>\ntime (the default)",
+                            "<fens> is default", "bench 16 1 12 default depth.",
+                            "manual page: man varnic\n" })
     EXPECT_NE(usage.find(part), std::string::npos) << part << "\n" << usage;
 
   enum Stream { OUT, ERR };
