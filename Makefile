@@ -110,7 +110,7 @@ NORANDOM := $(shell setarch $$(uname -m) -R true 2>/dev/null && echo "setarch $$
 
 test-tsan: build-tsan
 	TSAN_OPTIONS=halt_on_error=1 $(NORANDOM) ctest --test-dir $(BUILD_TSAN) --no-tests=error --output-on-failure -j $(JOBS) \
-	  -R '^(Threads|ParallelProtocol)\.'
+	  -R '^(Threads|ThreadWork|ParallelProtocol)\.'
 
 test: test64 test-asan test-tsan
 

@@ -941,29 +941,6 @@ TEST_F(Threads, ParallelSearchFindsExactMates) {
   }
 }
 
-TEST_F(Threads, EveryThreadsNodesAreCounted) {
-  const char* fen = "r1bq1r1k/b1p1npp1/p2p3p/1p6/3PP3/1B2NN2/PP3PPP/R2Q1RK1 w - - 1 16";
-  std::string out = search(fen, 9, 4);
-  EXPECT_GT(TM.splits_made(), 0u);
-  uint64_t sum = 0;
-  int working = 0;
-  for (int i = 0; i < 4; i++) {
-    sum += TM.thread(i).nodes;
-    working += TM.thread(i).nodes > 0;
-  }
-  for (int i = 4; i < MAX_THREADS; i++)
-    EXPECT_EQ(TM.thread(i).nodes, 0u) << i;
-  EXPECT_EQ(nodes_searched(), sum);
-  EXPECT_GE(working, 2);
-  // The final status line reports the total.
-  size_t p = out.rfind("info nodes ");
-  ASSERT_NE(p, std::string::npos) << out;
-  EXPECT_EQ(std::stoull(out.substr(p + 11)), sum);
-  Position pos(fen);
-  EXPECT_NE(move_from_string(pos, best_move(out)), MOVE_NONE) << out;
-  EXPECT_TRUE(helpers_asleep());
-}
-
 // With more threads than processors the threads beyond the processors sleep
 // through the search: eight threads on three processors search as three. The
 // count comes through the platform's seam, as a cgroup quota of three would give
