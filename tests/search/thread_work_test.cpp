@@ -55,7 +55,7 @@ protected:
 
   // The threads that must search with "Threads" n: those beyond the processors this
   // process may use sleep through the search.
-  static int working_threads(int n) { return std::min(n, affinity_cpu_count()); }
+  static int working_threads(int n) { return std::min(n, usable_cpu_count()); }
 
   // Runs `search` on this thread, which must end at "stop"; the "stop" comes once
   // threads 0 .. working - 1 have all searched nodes, or after a minute. Returns
@@ -120,7 +120,9 @@ TEST_F(ThreadWork, EveryThreadSearchesAndItsNodesAreCounted) {
     })) << "not every thread searched";
     for (int i = 0; i < working; i++)
       EXPECT_GT(TM.thread(i).nodes, 0u) << i;
-    EXPECT_GT(TM.splits_made(), 0u);
+    if (working > 1) {
+      EXPECT_GT(TM.splits_made(), 0u);
+    }
     expect_counted(threads, out);
     size_t b = out.rfind("bestmove ");
     ASSERT_NE(b, std::string::npos) << out;
@@ -191,7 +193,9 @@ TEST_F(ThreadWork, NodesSplitFromExactlyTheMinimumSplitDepth) {
       H.clear();
       TM.clear_gains_and_table_stores();
 
-      // The helper wakes and spins, free to be booked, before the node starts.
+      // The helper wakes and spins, free to be booked, before the node starts (on a
+      // single processor too: the two then take turns).
+      TM.set_usable_processors(2);
       context_->Control.Shared.AbortSearch = false;
       TM.wake_sleeping_threads();
       ASSERT_TRUE(helper_reaches(1, THREAD_AVAILABLE));
@@ -216,6 +220,7 @@ TEST_F(ThreadWork, NodesSplitFromExactlyTheMinimumSplitDepth) {
     }
   }
   change_option(OptionMinimumSplitDepth, std::to_string(saved));
+  TM.set_usable_processors(usable_cpu_count());
 }
 
 }  // namespace
