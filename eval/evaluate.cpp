@@ -477,14 +477,14 @@ void evaluate_threats(const Position& pos, EvalInfo& ei) {
   if (!weakEnemies)
     return;
 
-  // Queens earn nothing for threats: their row of bonuses is empty.
+  // Queens earn nothing for threats: their row of bonuses is empty. Each victim
+  // type present adds its bonus without a branch: which are present is hard to guess.
   Score bonus = SCORE_ZERO;
   for (PieceType pt1 = KNIGHT; pt1 <= ROOK; pt1++) {
     Bitboard b = weakEnemies & ei.attackedBy[Us][pt1];
     if (b)
       for (PieceType pt2 = PAWN; pt2 <= QUEEN; pt2++)
-        if (b & pos.pieces(pt2))
-          bonus += ThreatBonus[pt1][pt2];
+        bonus += ThreatBonus[pt1][pt2] * int((b & pos.pieces(pt2)) != 0);
   }
   ei.value += Sign[Us] * bonus;
 }
