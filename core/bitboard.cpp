@@ -7,6 +7,7 @@
 
 const Bitboard SquaresByColorBB[2] = { BlackSquaresBB, WhiteSquaresBB };
 const Bitboard FileBB[8] = { FileABB, FileBBB, FileCBB, FileDBB, FileEBB, FileFBB, FileGBB, FileHBB };
+// clang-format off
 const Bitboard NeighboringFilesBB[8] = {
   FileBBB, FileABB | FileCBB, FileBBB | FileDBB, FileCBB | FileEBB,
   FileDBB | FileFBB, FileEBB | FileGBB, FileFBB | FileHBB, FileGBB
@@ -16,11 +17,13 @@ const Bitboard ThisAndNeighboringFilesBB[8] = {
   FileCBB | FileDBB | FileEBB, FileDBB | FileEBB | FileFBB, FileEBB | FileFBB | FileGBB,
   FileFBB | FileGBB | FileHBB, FileGBB | FileHBB
 };
+// clang-format on
 const Bitboard RankBB[8] = { Rank1BB, Rank2BB, Rank3BB, Rank4BB, Rank5BB, Rank6BB, Rank7BB, Rank8BB };
 const Bitboard RelativeRankBB[2][8] = {
   { Rank1BB, Rank2BB, Rank3BB, Rank4BB, Rank5BB, Rank6BB, Rank7BB, Rank8BB },
   { Rank8BB, Rank7BB, Rank6BB, Rank5BB, Rank4BB, Rank3BB, Rank2BB, Rank1BB }
 };
+// clang-format off
 const Bitboard InFrontBB[2][8] = {
   { Rank2BB | Rank3BB | Rank4BB | Rank5BB | Rank6BB | Rank7BB | Rank8BB,
     Rank3BB | Rank4BB | Rank5BB | Rank6BB | Rank7BB | Rank8BB,
@@ -39,11 +42,13 @@ const Bitboard InFrontBB[2][8] = {
     Rank6BB | Rank5BB | Rank4BB | Rank3BB | Rank2BB | Rank1BB,
     Rank7BB | Rank6BB | Rank5BB | Rank4BB | Rank3BB | Rank2BB | Rank1BB }
 };
+// clang-format on
 
 // Index shifts: 64 (or 32) minus the number of relevant squares, so each square's
 // slice of the attack table has exactly 2^n slots.
 #if defined(IS_64BIT)
 
+// clang-format off
 const int RShift[64] = {
   52, 53, 53, 53, 53, 53, 53, 52, 53, 54, 54, 54, 54, 54, 54, 53,
   53, 54, 54, 54, 54, 54, 54, 53, 53, 54, 54, 54, 54, 54, 54, 53,
@@ -57,6 +62,7 @@ const int BShift[64] = {
   59, 59, 57, 55, 55, 57, 59, 59, 59, 59, 57, 57, 57, 57, 59, 59,
   59, 59, 59, 59, 59, 59, 59, 59, 58, 59, 59, 59, 59, 59, 59, 58
 };
+// clang-format on
 
 const uint64_t RMult[64] = {
   0x0A8002C000108020ULL, 0x4440200140003000ULL, 0x8080200010011880ULL, 0x0380180080141000ULL,
@@ -98,6 +104,7 @@ const uint64_t BMult[64] = {
 
 #else
 
+// clang-format off
 const int RShift[64] = {
   20, 21, 21, 21, 21, 21, 21, 20, 21, 22, 22, 22, 22, 22, 22, 21,
   21, 22, 22, 22, 22, 22, 22, 21, 21, 22, 22, 22, 22, 22, 22, 21,
@@ -111,6 +118,7 @@ const int BShift[64] = {
   27, 27, 25, 23, 23, 25, 27, 27, 27, 27, 25, 25, 25, 25, 27, 27,
   27, 27, 27, 27, 27, 27, 27, 27, 26, 27, 27, 27, 27, 27, 27, 26
 };
+// clang-format on
 
 // High word and low word are two separate 32-bit multipliers for the two halves of the occupancy.
 const uint64_t RMult[64] = {
@@ -154,6 +162,7 @@ const uint64_t BMult[64] = {
 #endif
 
 // Square by folded-product index of the 32-bit bit scan.
+// clang-format off
 const int BitTable[64] = {
   63, 30, 3, 32, 25, 41, 22, 33, 15, 50, 42, 13, 11, 53, 19, 34,
   61, 29, 2, 51, 21, 43, 45, 10, 18, 47, 1, 54, 9, 57, 0, 35,
@@ -171,6 +180,7 @@ const int8_t MsbTable[256] = {
   8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
   8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8
 };
+// clang-format on
 
 Bitboard SetMaskBB[65];
 Bitboard ClearMaskBB[65];
@@ -288,6 +298,7 @@ void init_bitboards() {
     }
 
   // One-step attacks by piece code; the file test rejects steps that wrap round the edge.
+  // clang-format off
   const int stepTable[16][8] = {
     { 0 },
     { 7, 9 },                                // WP
@@ -305,6 +316,7 @@ void init_bitboards() {
     { 9, 7, -7, -9, 8, 1, -1, -8 },          // BK
     { 0 }
   };
+  // clang-format on
   for (int p = 0; p < 16; p++)
     for (int s = 0; s < 64; s++) {
       StepAttackBB[p][s] = EmptyBoardBB;

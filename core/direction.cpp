@@ -1,9 +1,11 @@
 // The direction tables: which line, if any, joins two squares.
 #include "core/direction.h"
 
+// clang-format off
 const SquareDelta directionToDelta[8] = {
   DELTA_E, DELTA_W, DELTA_N, DELTA_S, DELTA_NE, DELTA_SW, DELTA_NW, DELTA_SE
 };
+// clang-format on
 
 uint8_t DirectionTable[64][64];
 uint8_t SignedDirectionTable[64][64];

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+// clang-format off
 const Value PieceValueMidgame[17] = {
   Value(0), PawnValueMidgame, KnightValueMidgame, BishopValueMidgame, RookValueMidgame, QueenValueMidgame,
   Value(0), Value(0), Value(0),
@@ -17,6 +18,7 @@ const Value PieceValueEndgame[17] = {
   PawnValueEndgame, KnightValueEndgame, BishopValueEndgame, RookValueEndgame, QueenValueEndgame,
   Value(0), Value(0), Value(0)
 };
+// clang-format on
 
 int value_to_centipawns(Value v) { return int(v) * 100 / int(PawnValueMidgame); }
 

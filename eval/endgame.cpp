@@ -12,6 +12,7 @@
 namespace {
 
 // Drives a lone king to the edge and into a corner.
+// clang-format off
 const int MateTable[64] = {
   100, 90, 80, 70, 70, 80, 90, 100,
    90, 70, 60, 50, 50, 60, 70,  90,
@@ -22,12 +23,14 @@ const int MateTable[64] = {
    90, 70, 60, 50, 50, 60, 70,  90,
   100, 90, 80, 70, 70, 80, 90, 100
 };
+// clang-format on
 
 // Brings the kings together, by their distance.
 const int DistanceBonus[8] = {0, 0, 100, 80, 60, 40, 20, 10};
 
 // Drives the king with bishop and knight to a corner of the bishop's colour: the
 // table favours a1 and h8, so a light-squared bishop flops the board first.
+// clang-format off
 const int KBNKMateTable[64] = {
   200, 190, 180, 170, 160, 150, 140, 130,
   190, 180, 170, 160, 150, 140, 130, 140,
@@ -38,6 +41,7 @@ const int KBNKMateTable[64] = {
   140, 130, 140, 150, 160, 170, 180, 190,
   130, 140, 150, 160, 170, 180, 190, 200
 };
+// clang-format on
 
 // A knight far from its own king is easier to win.
 const int KRKNKingKnightDistancePenalty[8] = {0, 0, 4, 10, 20, 32, 48, 70};

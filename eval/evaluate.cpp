@@ -68,6 +68,7 @@ const Score WeightKingSafetyInternal = S(247, 10);
 const Score WeightKingOppSafetyInternal = S(259, 10);
 
 // Mobility bonuses by piece type and number of reachable squares.
+// clang-format off
 const Score MobilityBonus[8][32] = {
   {}, {},
   { S(-38,-33), S(-25,-23), S(-12,-13), S(  0, -3), S( 12,  7), S( 25, 17), // Knights
@@ -136,6 +137,7 @@ const Score ThreatBonus[8][8] = {
 const Score ThreatedByPawnPenalty[8] = {
   S(0,0), S(0,0), S(56,70), S(56,70), S(76,99), S(86,118), S(0,0), S(0,0)
 };
+// clang-format on
 
 const Score TrappedBishopA7H7Penalty = S(300, 300);
 const Score TrappedBishopA1H1Penalty = S(100, 100);
@@ -163,6 +165,7 @@ const int MateThreatBonus = 3;
 const bool QueenContactMates = true;
 
 // Starting king danger by the king's square seen from its own side.
+// clang-format off
 const int InitKingDanger[64] = {
    2,  0,  2,  5,  5,  2,  0,  2,
    2,  2,  4,  8,  8,  4,  2,  2,
@@ -173,15 +176,18 @@ const int InitKingDanger[64] = {
   15, 15, 15, 15, 15, 15, 15, 15,
   15, 15, 15, 15, 15, 15, 15, 15
 };
+// clang-format on
 
 // King danger penalty by attack units, built by init_safety (a capped quadratic).
 int SafetyTable[100];
 
 // Files C to F on the three ranks behind each side's pawn front.
+// clang-format off
 const Bitboard SpaceMask[2] = {
   (FileCBB | FileDBB | FileEBB | FileFBB) & (Rank2BB | Rank3BB | Rank4BB),
   (FileCBB | FileDBB | FileEBB | FileFBB) & (Rank7BB | Rank6BB | Rank5BB)
 };
+// clang-format on
 
 // The counting terms are templates on the population-count form and are always
 // inlined into the form's entry: a function compiled for another instruction set

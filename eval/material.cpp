@@ -23,6 +23,7 @@ const int SingleSamePieceEgBonus[9] = {0, 20, 35, 45, 50, 53, 54, 55, 55};
 // Index order: bishop pair, pawn, knight, bishop, rook, queen.
 const int LinearCoefficients[6] = { 1617, -162, -1172, -190, 105, 26 };
 
+// clang-format off
 const int QuadraticCoefficientsSameColor[6][6] = {
   {   7,   0,   0,   0,   0,   0 },
   {  39,   2,   0,   0,   0,   0 },
@@ -40,6 +41,7 @@ const int QuadraticCoefficientsOppositeColor[6][6] = {
   {  50,  40,  23, -22,  41,   0 },
   { 106, 101,   3, 151, 171,  41 }
 };
+// clang-format on
 
 // Functions reached by material rules rather than by exact key; shared read-only
 // by every table and thread.

@@ -13,6 +13,7 @@ namespace {
 
 #define S(mg, eg) make_score(mg, eg)
 
+// clang-format off
 const Score IsolatedPawnPenalty[8] = {
   S(22, 27), S(32, 32), S(36, 32), S(36, 32), S(36, 32), S(36, 32), S(32, 32), S(22, 27)
 };
@@ -22,13 +23,16 @@ const Score DoubledPawnPenalty[8] = {
 const Score BackwardPawnPenalty[8] = {
   S(20, 28), S(29, 31), S(33, 31), S(33, 31), S(33, 31), S(33, 31), S(29, 31), S(20, 28)
 };
+// clang-format on
 const Score ChainBonus[8] = {
   S(11, 0), S(13, 0), S(13, 0), S(14, 0), S(14, 0), S(13, 0), S(13, 0), S(11, 0)
 };
 // By relative rank.
+// clang-format off
 const Score CandidateBonus[8] = {
   S(0, 0), S(6, 13), S(6, 13), S(14, 29), S(34, 68), S(83, 166), S(0, 0), S(0, 0)
 };
+// clang-format on
 
 #undef S
 
@@ -37,6 +41,7 @@ const int16_t KStormOpenFileBonus[8] = { 31, 31, 18, 0, 0, 0, 0, 0 };
 const int16_t QStormOpenFileBonus[8] = { 0, 0, 0, 0, 0, 26, 42, 26 };
 
 // By relative square, rank 1 first.
+// clang-format off
 const int KStormTable[64] = {
   0, 0, 0,   0,   0,   0,   0,   0,
   0, 0, 0, -10, -19, -28, -33, -33,
@@ -57,6 +62,7 @@ const int QStormTable[64] = {
    23,  31,  31,  23,  0, 0, 0, 0,
     0,   0,   0,   0,  0, 0, 0, 0
 };
+// clang-format on
 
 const Bitboard QueenSideLeverFiles = FileABB | FileBBB | FileCBB;
 const Bitboard KingSideLeverFiles = FileFBB | FileGBB | FileHBB;

@@ -16,6 +16,7 @@ namespace {
 
 // The PolyGlot book-key numbers, in the format's order: 768 for pieces (12 kinds x 64
 // squares), 4 castling rights, 8 en-passant files, then the side to move.
+// clang-format off
 const uint64_t Random64[781] = {
   0x9D39247E33776D41ULL,  0x2AF7398005AAA5C7ULL,  0x44DB015024623547ULL,
   0x9C15F73E62A76AE2ULL,  0x75834465489C0C89ULL,  0x3290AC3A203001BFULL,
@@ -279,6 +280,7 @@ const uint64_t Random64[781] = {
   0xD0E4427A5514FB72ULL,  0x77C621CC9FB3A483ULL,  0x67A34DAC4356550BULL,
   0xF8D626AAAF278509ULL,
 };
+// clang-format on
 
 const int RandomPiece = 0;
 const int RandomCastle = 768;

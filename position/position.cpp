@@ -30,6 +30,7 @@ const char PieceLetters[] = " PNBRQK  pnbrqk";
 
 // Piece-square values from White's side; every rank is symmetric, so only files a-d are
 // stored, ranks 1 to 8 (index 0 = rank 1). Material value included.
+// clang-format off
 const int MgHalf[7][8][4] = {
   {},
   { // pawn
@@ -77,6 +78,7 @@ const int EgHalf[7][8][4] = {
     {  18,  77, 105, 135 }, {  77, 135, 165, 193 }, { 105, 165, 193, 222 }, { 135, 193, 222, 251 },
     { 135, 193, 222, 251 }, { 105, 165, 193, 222 }, {  77, 135, 165, 193 }, {  18,  77, 105, 135 } }
 };
+// clang-format on
 
 int half_table_value(const int table[7][8][4], PieceType pt, Square s) {
   int f = int(square_file(s));

@@ -10,11 +10,13 @@ namespace {
 // Exchange values by piece code (and so by piece type for the white codes). The king
 // is worth ten queens so that a king capture which would be answered is never chosen.
 const int KingSeeValue = 25210;
+// clang-format off
 const int seeValues[18] = {
   0, 198, 817, 836, 1270, 2521, KingSeeValue, 0,
   0, 198, 817, 836, 1270, 2521, KingSeeValue, 0,
   0, 0
 };
+// clang-format on
 
 } // namespace
 
