@@ -369,6 +369,37 @@ TEST_F(CommandLoop, FlipAndNewGame) {
   }
 }
 
+// A new game, by "ucinewgame" or a press of "New Game", draws the piece-square tables
+// again under "Randomness": the incremental scores of a few lopsided positions change
+// with each draw (all of them staying equal by chance is far below one in a million),
+// and with "Randomness" 0 they are the engine's own tables again.
+TEST_F(CommandLoop, NewGameDrawsThePieceSquareTablesAgain) {
+  const char* const fens[] = { "4k3/8/8/8/8/8/8/RNBQKBNR w KQ - 0 1", "rnbqkbnr/8/8/8/8/8/8/4K3 b kq - 0 1",
+                               "4k3/pppppppp/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/3NB3/3RQ3/8/8/4K3 w - - 0 1" };
+  auto incremental = [&]() {
+    std::string all;
+    for (const char* f : fens) {
+      run(std::string("position fen ") + f);
+      std::istringstream lines(run("eval"));
+      std::string mg, eg;
+      std::getline(lines, mg);
+      std::getline(lines, eg);
+      all += mg + " " + eg + "\n";
+    }
+    return all;
+  };
+  const std::string own = incremental();
+  run("setoption name Randomness value 10");
+  for (const char* command : { "ucinewgame", "setoption name New Game" }) {
+    const std::string before = incremental();
+    run(command);
+    EXPECT_NE(incremental(), before) << command;
+  }
+  run("setoption name Randomness value 0");
+  run("ucinewgame");
+  EXPECT_EQ(incremental(), own);
+}
+
 TEST_F(CommandLoop, DisplayAndEval) {
   run("position startpos moves e2e4");
   std::string board = run("d");
