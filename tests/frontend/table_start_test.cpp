@@ -15,6 +15,8 @@
 #include "frontend/uci.h"
 #include "frontend/ucioption.h"
 #include "platform/memory.h"
+#include "eval/evaluate.h"
+#include "search/search.h"
 #include "search/tt.h"
 #include "tests/test_support.h"
 
@@ -31,6 +33,7 @@ protected:
   void SetUp() override { init_uci_options(); }
   void TearDown() override {
     clear_free_memory_report();
+    clear_address_space_report();
     set_option_value(OptionHash, "32");
     resize_table_to_hash_option();
   }
@@ -80,6 +83,30 @@ TEST_F(TableWithLittleMemory, StartUpKeepsTheTableItGot) {
     TT.free_table();
     report_free_memory(c.freeBytes);
     EXPECT_EQ(obtain_start_up_table(), c.notice);
+    EXPECT_EQ(TT.size_mb(), c.mb);
+  }
+}
+
+// Under an address-space limit the table leaves the caches of the threads
+// "Threads" asks for and that have none yet, and 4 MB besides: the 32 MB table
+// fits exactly with that room, and a byte less halves it.
+TEST_F(TableWithLittleMemory, TheTableLeavesRoomForTheCachesOfTheThreadsAskedFor) {
+  ASSERT_EQ(set_search_threads(1), 1);
+  ASSERT_GE(search_threads_available(), 4);
+  const uint64_t caches = eval_caches_bytes();
+  const struct { const char* threads; uint64_t space; size_t mb; } cases[] = {
+    { "4", 36 * MB + 3 * caches, 32 },
+    { "4", 36 * MB + 3 * caches - 1, 16 },
+    { "1", 36 * MB, 32 },
+    { "1", 36 * MB - 1, 16 },
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "Threads " << c.threads << ", " << c.space << " bytes");
+    set_option_value(OptionThreads, c.threads);
+    TT.free_table();
+    report_free_address_space(c.space);
+    resize_table_to_hash_option();
+    clear_address_space_report();
     EXPECT_EQ(TT.size_mb(), c.mb);
   }
 }

@@ -31,6 +31,7 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "platform/input.h"
+#include "platform/memory.h"
 #include "platform/system.h"
 #include "search/context.h"
 #include "search/history.h"
@@ -994,6 +995,25 @@ TEST_F(Threads, TheThreadsFollowTheProcessorsReadWhenTheyAreSet) {
     EXPECT_EQ(tm->thread_is_available(1, 0), c.helperBookable);
     tm->put_threads_to_sleep();
   }
+}
+
+// A helper whose stack would leave no room under an address-space limit is not
+// started (the failure goes to standard error, not into the protocol): the threads
+// that run are all "Threads" gets.
+TEST_F(Threads, HelpersThatCannotBeStartedAreLeftOut) {
+  const int running = TM.created_threads();
+  ASSERT_LT(running, MAX_THREADS);
+  report_free_address_space(0);
+  testing::internal::CaptureStdout();
+  int got = set_search_threads(MAX_THREADS);
+  std::string out = testing::internal::GetCapturedStdout();
+  clear_address_space_report();
+  EXPECT_EQ(got, running);
+  EXPECT_EQ(TM.created_threads(), running);
+  EXPECT_EQ(out, "");
+  for (int i = running; i < MAX_THREADS; i++)
+    EXPECT_EQ(TM.thread(i).state, THREAD_SLEEPING) << i;
+  set_search_threads(1);
 }
 
 // A thread whose caches cannot be had does not search: the working threads are
