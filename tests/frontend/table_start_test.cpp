@@ -35,6 +35,8 @@ protected:
     clear_free_memory_report();
     clear_address_space_report();
     set_option_value(OptionHash, "32");
+    set_option_value(OptionThreads, "1");
+    TT.free_table();  // a size that failed is not tried again: start afresh
     resize_table_to_hash_option();
   }
 
