@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -212,6 +214,34 @@ TEST(CpuCount, QuotaAgainstTheAffinityMask) {
     }
     fs::remove_all(root);
   }
+}
+
+// Under an address-space limit the room left is the limit less what is mapped:
+// with the soft limit set a gigabyte above this process's size, about a gigabyte
+// (less what the reading itself maps); without a limit, no figure.
+TEST(FreeMemory, AddressSpaceUnderALimit) {
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  if (saved.rlim_cur == RLIM_INFINITY) {
+    EXPECT_EQ(free_address_space(), UINT64_MAX);
+  }
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  ASSERT_GT(pages, 0);
+  const uint64_t mapped = uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE));
+  if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < mapped + 1024 * MB)
+    GTEST_SKIP() << "the hard limit leaves no room for the test";
+  rlimit limit = saved;
+  limit.rlim_cur = rlim_t(mapped + 1024 * MB);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+  uint64_t space = free_address_space();
+  report_free_address_space(5);
+  uint64_t reported = free_address_space();
+  clear_address_space_report();
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
+  EXPECT_LE(space, 1024 * MB);
+  EXPECT_GE(space, 1000 * MB);
+  EXPECT_EQ(reported, 5u);
 }
 
 // The running system reads without a failure, and the seam replaces it.

@@ -71,6 +71,8 @@ TEST_F(TTTest, TakesTheLargestTableTheFreeMemoryHolds) {
     { 3072 * MB, Unknown, 0, 8192, 2048 },  // 4096 MB would leave less than 192 MB
     { 1080 * MB, Unknown, 0, 1024, 512 },   // a sixteenth, 67.5 MB: 1024 would leave 56
     { 300 * MB, Unknown, 0, 256, 128 },     // 64 MB kept: 256 would leave 44
+    { 320 * MB, Unknown, 0, 256, 256 },     // 256 and 64 MB exactly
+    { 320 * MB - 1, Unknown, 0, 256, 128 },
     { 80 * MB, Unknown, 0, 32, 32 },        // a quarter: 20 MB kept
     { 60 * MB, Unknown, 0, 32, 32 },        // below 64 MB free
     { 40 * MB, Unknown, 0, 32, 16 },
