@@ -4,6 +4,7 @@
 // clocks. Every "go" must get exactly one legal "bestmove".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <deque>
 #include <sstream>
@@ -612,6 +613,39 @@ TEST_F(SearchProtocol, SameSearchInBothBuilds) {
     return all;
   };
   EXPECT_EQ(run(harness::engine_binary()), run(harness::engine32_binary()));
+}
+
+// After a second of search each root move is announced with its place in the order of
+// the pass: the first is the best move of the last exact variation (a bound may be
+// taken back by its re-search), the second is not.
+TEST_F(SearchProtocol, CurrentMoveNumbersCountFromTheBestMove) {
+  Engine e;
+  start(e);
+  ASSERT_TRUE(e.send("setoption name Threads value 1"));
+  ASSERT_TRUE(e.send("position startpos"));
+  ASSERT_TRUE(e.send("go infinite searchmoves e2e4 d2d4"));
+  for (int seen = 0; seen < 3; seen++)
+    ASSERT_TRUE(e.wait_for(harness::starts_with("info currmove "), 120000)) << harness::join(e.transcript());
+  ASSERT_TRUE(e.send("stop"));
+  ASSERT_TRUE(e.wait_for_prefix("bestmove"));
+
+  std::string best;
+  int announced = 0;
+  for (const std::string& l : e.transcript()) {
+    std::vector<std::string> w = words(l);
+    if (l.rfind("info depth ", 0) == 0 && l.find(" pv ") != std::string::npos &&
+        l.find("bound ") == std::string::npos)
+      best = w[std::find(w.begin(), w.end(), "pv") - w.begin() + 1];
+    if (l.rfind("info currmove ", 0) != 0)
+      continue;
+    announced++;
+    const long long n = field(l, "currmovenumber");
+    ASSERT_TRUE(n == 1 || n == 2) << l;
+    EXPECT_EQ(n == 1, w[2] == best) << l << " after the variation of " << best;
+  }
+  EXPECT_GE(announced, 3);
+  e.send("quit");
+  EXPECT_EQ(e.wait_exit(), 0);
 }
 
 }  // namespace
