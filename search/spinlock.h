@@ -1,10 +1,11 @@
 // A small lock for the critical sections of the parallel search: a split point's
 // picker and shared result, and the booking of threads. Most are held for well
 // under a microsecond, so a waiting thread spins on it instead of sleeping in the
-// kernel and paying a wake-up on each hand-over. The longest holds are the root
-// split point's, where thread 0 reports a new best move (the output line, the
-// search log and the variation read from the table) under the lock: a thread that
-// has spun a while there gives its processor away now and then.
+// kernel and paying a wake-up on each hand-over. The longest holds are at the
+// root's split point: a thread with a new best move reads its variation from the
+// table there, and thread 0 reports it (the output line, the search log), both
+// under the lock; a thread that has spun a while gives its processor away now and
+// then.
 #ifndef VARNIC_SEARCH_SPINLOCK_H
 #define VARNIC_SEARCH_SPINLOCK_H
 

@@ -127,7 +127,7 @@ protected:
     return testing::internal::GetCapturedStdout();
   }
 
-  // Waits (bounded) until helpers 1..7 are all asleep.
+  // Waits (bounded) until every helper is asleep (a helper never started counts as asleep).
   static bool helpers_asleep() {
     for (int tries = 0; tries < 2000; tries++) {
       bool all = true;
@@ -440,44 +440,57 @@ TEST_F(Threads, SplitRefusals) {
   }
 }
 
-// A split by the real helper threads at a PV node one ply below the root: the mate
-// in one among the remaining moves is the node's result and its variation, the
+// A split by the real helper threads at a PV node one ply below the root: the
+// mate among the remaining moves is the node's result and its variation, the
 // caller's move count is left as it was, and the master may split again at once.
+// The mate in two is found only at the node's depth: the split's threads search
+// its moves from there.
 TEST_F(Threads, SplitSearchesTheRemainingMoves) {
-  const char* fen = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";  // Ra8 mates
-  Position pos(fen);
-  Move mate = move_from_string(pos, "a1a8");
-  ASSERT_NE(mate, MOVE_NONE);
-
+  const struct Case {
+    const char* fen;
+    int plies;          // the node's depth
+    const char* mate;   // the mating move, when it is the only one
+    int matePly;        // the ply the mate is given at
+  } cases[] = {
+    { "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3, "a1a8", 2 },  // Ra8 mates
+    { "7k/8/5K2/8/8/8/8/1R6 w - - 0 1", 5, nullptr, 4 },    // Kg6 or Rb7, then Rb8 mates
+  };
   TM.set_active_threads(4);
   TM.wake_sleeping_threads();
-  for (int round = 0; round < 3; round++) {
-    SCOPED_TRACE(round);
-    H.clear();
-    TM.clear_gains_and_table_stores();
-    TT.clear();
-    SearchStack ss[PLY_MAX_PLUS_2];
-    init_stack_plies(ss);
-    MovePicker mp(pos, MOVE_NONE, Depth(3 * OnePly), H, &ss[1], -VALUE_INFINITE);
-    Value alpha = -VALUE_INFINITE, bestValue = -VALUE_INFINITE;
-    int moves = 0;
-    // Helpers wake asynchronously: retry until one is free to be booked.
-    bool split = false;
-    for (int tries = 0; tries < 5000 && !split; tries++) {
-      split = TM.split(pos, ss, 1, &alpha, VALUE_INFINITE, &bestValue, Depth(3 * OnePly), false,
-                       &moves, &mp, 0, true, sp_search_pv);
-      if (!split)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    Position pos(c.fen);
+    const Depth depth = Depth(c.plies * int(OnePly));
+    for (int round = 0; round < 3; round++) {
+      SCOPED_TRACE(round);
+      H.clear();
+      TM.clear_gains_and_table_stores();
+      TT.clear();
+      SearchStack ss[PLY_MAX_PLUS_2];
+      init_stack_plies(ss);
+      MovePicker mp(pos, MOVE_NONE, depth, H, &ss[1], -VALUE_INFINITE);
+      Value alpha = -VALUE_INFINITE, bestValue = -VALUE_INFINITE;
+      int moves = 0;
+      // Helpers wake asynchronously: retry until one is free to be booked.
+      bool split = false;
+      for (int tries = 0; tries < 5000 && !split; tries++) {
+        split = TM.split(pos, ss, 1, &alpha, VALUE_INFINITE, &bestValue, depth, false, &moves, &mp, 0,
+                         true, sp_search_pv);
+        if (!split)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ASSERT_TRUE(split);
+      EXPECT_EQ(bestValue, value_mate_in(c.matePly));
+      EXPECT_EQ(alpha, value_mate_in(c.matePly));
+      if (c.mate) {
+        EXPECT_EQ(ss[1].pv[1], move_from_string(pos, c.mate));
+        EXPECT_EQ(ss[1].pv[2], MOVE_NONE);
+      }
+      EXPECT_EQ(moves, 0);
+      EXPECT_EQ(TM.thread(0).activeSplitPoints, 0);
+      EXPECT_EQ(TM.thread(0).splitPoint, nullptr);
+      EXPECT_EQ(TM.thread(0).state, THREAD_SEARCHING);
     }
-    ASSERT_TRUE(split);
-    EXPECT_EQ(bestValue, value_mate_in(2));
-    EXPECT_EQ(alpha, value_mate_in(2));
-    EXPECT_EQ(ss[1].pv[1], mate);
-    EXPECT_EQ(ss[1].pv[2], MOVE_NONE);
-    EXPECT_EQ(moves, 0);
-    EXPECT_EQ(TM.thread(0).activeSplitPoints, 0);
-    EXPECT_EQ(TM.thread(0).splitPoint, nullptr);
-    EXPECT_EQ(TM.thread(0).state, THREAD_SEARCHING);
   }
   TM.put_threads_to_sleep();
   EXPECT_TRUE(helpers_asleep());
