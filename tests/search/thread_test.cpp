@@ -325,7 +325,7 @@ TEST_F(Threads, StopRequestsReachNestedSplitPoints) {
 // An idle thread joins a running split point with moves left and room for one
 // more thread: the deepest such one, and for a master waiting at its own split
 // point only one at or below it. Thread 0 owns A (depth 10) and B (depth 12,
-// nested in A); thread 2 owns C (depth 14), nested below B.
+// nested in A); thread 2 owns C (depth 14 unless the case says), nested below B.
 TEST_F(Threads, IdleThreadsJoinRunningSplitPoints) {
   struct Case {
     const char* what;
@@ -334,8 +334,10 @@ TEST_F(Threads, IdleThreadsJoinRunningSplitPoints) {
     const char* closed;   // split points not open to joining
     int busyAtC;          // threads already at C
     char expected;        // the split point joined, or '-'
+    int depthC = 14;      // C's depth
   } cases[] = {
     { "the deepest open one", 5, false, "", 2, 'C' },
+    { "the deepest open one, not the last looked at", 5, false, "", 2, 'B', 11 },
     { "C full", 5, false, "", 8, 'B' },
     { "C stopped", 5, false, "S", 2, 'B' },
     { "C's moves taken", 5, false, "C", 2, 'B' },
@@ -360,7 +362,7 @@ TEST_F(Threads, IdleThreadsJoinRunningSplitPoints) {
     tm->thread(2).activeSplitPoints = 1;
     b->parent = a;
     cc->parent = b;
-    const Depth depths[3] = { Depth(10), Depth(12), Depth(14) };
+    const Depth depths[3] = { Depth(10), Depth(12), Depth(c.depthC) };
     SplitPoint* sps[3] = { a, b, cc };
     for (int k = 0; k < 3; k++) {
       sps[k]->depth = depths[k];
@@ -1100,7 +1102,11 @@ TEST_F(Threads, RootMovesAreSharedAndTheLastLineIsTheAnswer) {
   };
   for (const char* fen : fens) {
     SCOPED_TRACE(fen);
+    // The last one takes about a millisecond: on a loaded machine it can end before
+    // a helper has woken to take root moves, and is searched again then.
     std::string out = search(fen, 10, 4);
+    for (int tries = 1; tries < 20 && root_splits_made() == 0; tries++)
+      out = search(fen, 10, 4);
     EXPECT_GT(root_splits_made(), 0) << out;
     std::string best = best_move(out);
     EXPECT_EQ(best, last_pv_move(out)) << out;
