@@ -20,10 +20,14 @@ bool split_node(const Position& pos, SearchStack ss[], int ply, Value* alpha, Va
                   pvNode, pvNode ? sp_search_pv : sp_search, excludedMove);
 }
 
-void keep_root_move(const Position& pos, RootMoveList& rml, int i, Value value, Move pv[]) {
-  TT.extract_pv(pos, pv, PLY_MAX);
+void record_root_move(RootMoveList& rml, int i, Value value, const Move pv[]) {
   rml.set_move_score(i, value);
   rml.set_move_pv(i, pv);
+}
+
+void keep_root_move(const Position& pos, RootMoveList& rml, int i, Value value, Move pv[]) {
+  TT.extract_pv(pos, pv, PLY_MAX);
+  record_root_move(rml, i, value, pv);
 }
 
 int search_root_moves_together(Position& pos, SearchStack ss[], RootPass& pass, int first,
@@ -43,13 +47,45 @@ int search_root_moves_together(Position& pos, SearchStack ss[], RootPass& pass, 
   return pass.failHigh;
 }
 
-void report_new_best_move(const Position& pos, RootPass& pass) {
+namespace {
+
+// A new best move of the pass not yet reported, taken out of it (under the root
+// split point's lock while it runs); false if there is none.
+bool take_unreported_move(RootPass& pass, Value& value, Move pv[]) {
   if (!pass.unreported)
-    return;
+    return false;
   pass.unreported = false;
+  value = pass.unreportedValue;
+  std::copy(pass.unreportedPv, pass.unreportedPv + PLY_MAX_PLUS_2, pv);
+  return true;
+}
+
+// Thread 0 tells the interface (and the search log) of a new best move, with no
+// lock held.
+void send_root_move(const Position& pos, Value value, const Move pv[]) {
   SearchControl& control = context_of(0).Control;
-  send_pv_info(control.Time, control.Log, pos, pass.unreportedPv, control.Shared.Iteration,
-               -VALUE_INFINITE, VALUE_INFINITE, pass.unreportedValue);
+  send_pv_info(control.Time, control.Log, pos, pv, control.Shared.Iteration, -VALUE_INFINITE,
+               VALUE_INFINITE, value);
+}
+
+// A thread leaves a split point: its moves ran out or a cut-off was found. No
+// thread may join from now on; closed while this thread still counts in cpus,
+// since once the count is 0 the master may reuse the slot for a new split point.
+// Called with the split point's lock held, which it lets go.
+void leave_split_point(SplitPoint* sp, int threadID) {
+  sp->joinable.store(false, std::memory_order_relaxed);
+  sp->slaves[threadID] = 0;
+  sp->cpus--;
+  sp->lock.unlock();
+}
+
+}  // namespace
+
+void report_new_best_move(const Position& pos, RootPass& pass) {
+  Value value;
+  Move pv[PLY_MAX_PLUS_2];
+  if (take_unreported_move(pass, value, pv))
+    send_root_move(pos, value, pv);
 }
 
 namespace {
@@ -124,13 +160,7 @@ void sp_search_moves(SplitPoint* sp, int threadID, SearchStack ss[]) {
     }
   }
 
-  // The moves ran out or a cut-off was found: no thread may join from now on. Only
-  // while this thread still counts in cpus, since once the count is 0 the master may
-  // reuse the slot for a new split point.
-  sp->joinable.store(false, std::memory_order_relaxed);
-  sp->slaves[threadID] = 0;
-  sp->cpus--;
-  sp->lock.unlock();
+  leave_split_point(sp, threadID);
 }
 
 }  // namespace
@@ -159,24 +189,32 @@ void sp_search_root(SplitPoint* sp, int threadID, SearchStack ss[]) {
   const Value beta = sp->beta;
   const Depth depth = sp->depth;
   const int count = rml.move_count();
+  // Thread 0's copy of a new best move still to report: printed once the lock is let go.
+  Value reportValue = VALUE_NONE;
+  Move reportPv[PLY_MAX_PLUS_2];
 
   sp->lock.lock();
 
   while (sp->alpha < beta && !shared.AbortSearch && !TM.thread_should_stop(threadID)) {
-    if (threadID == 0)
-      report_new_best_move(pos, pass);
-
+    const bool report = threadID == 0 && take_unreported_move(pass, reportValue, reportPv);
     int i = sp->moves;
     while (i < count && pass.done[i])
       i++;
-    if (i >= count)
-      break;
-    sp->moves = i + 1;
-    if (i + 1 >= count)
-      sp->joinable.store(false, std::memory_order_relaxed);
-    const Move move = rml.get_move(i);
+    if (i < count) {
+      sp->moves = i + 1;
+      if (i + 1 >= count)
+        sp->joinable.store(false, std::memory_order_relaxed);
+    }
     sp->lock.unlock();
 
+    if (report)
+      send_root_move(pos, reportValue, reportPv);
+    if (i >= count) {
+      sp->lock.lock();
+      break;
+    }
+
+    const Move move = rml.get_move(i);
     if (threadID == 0)
       send_current_move(context_of(0).Control.Time, move, i + 1, pos.is_chess960());
 
@@ -191,6 +229,14 @@ void sp_search_root(SplitPoint* sp, int threadID, SearchStack ss[]) {
     const Value value = search_move<ROOT, true>(pos, ss, 0, move, f, st, ci, false, sp->alpha, beta,
                                                 newDepth, r, threadID);
 
+    // A likely new best move: its variation, completed from the table, is made in
+    // this thread's own record before the lock is taken (alpha only rises).
+    const bool better = value > sp->alpha && !shared.AbortSearch && !TM.thread_should_stop(threadID);
+    if (better) {
+      update_pv(ss, 0);
+      TT.extract_pv(pos, ss[0].pv, PLY_MAX);
+    }
+
     sp->lock.lock();
 
     // A stopped move is not done: it is searched again.
@@ -204,14 +250,14 @@ void sp_search_root(SplitPoint* sp, int threadID, SearchStack ss[]) {
     rml.set_beta_counters(i, int64_t(self.betaCutOffs[us].load(std::memory_order_relaxed) - our),
                           int64_t(self.betaCutOffs[opposite_color(us)].load(std::memory_order_relaxed) - their));
 
-    if (value <= sp->alpha) {
+    if (!better || value <= sp->alpha) {
       rml.set_move_score(i, -VALUE_INFINITE);
       continue;
     }
 
     // A new best move: its variation goes to the root's record and the list.
-    sp_update_pv(sp->parentSstack, ss, 0);
-    keep_root_move(pos, rml, i, value, sp->parentSstack[0].pv);
+    std::copy(ss[0].pv, ss[0].pv + PLY_MAX_PLUS_2, sp->parentSstack[0].pv);
+    record_root_move(rml, i, value, ss[0].pv);
     sp->bestValue = value;
     if (value >= beta) {
       pass.failHigh = i;
@@ -220,15 +266,11 @@ void sp_search_root(SplitPoint* sp, int threadID, SearchStack ss[]) {
     } else {
       pass.unreported = true;
       pass.unreportedValue = value;
-      std::copy(sp->parentSstack[0].pv, sp->parentSstack[0].pv + PLY_MAX_PLUS_2, pass.unreportedPv);
+      std::copy(ss[0].pv, ss[0].pv + PLY_MAX_PLUS_2, pass.unreportedPv);
       pass.bestMoveChanges++;
       sp->alpha = value;
     }
   }
 
-  // Closed to joins while this thread still counts in cpus (see sp_search_moves).
-  sp->joinable.store(false, std::memory_order_relaxed);
-  sp->slaves[threadID] = 0;
-  sp->cpus--;
-  sp->lock.unlock();
+  leave_split_point(sp, threadID);
 }

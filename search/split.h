@@ -59,11 +59,13 @@ inline bool ok_to_split_root(const SharedSearchState& shared, int index, int mul
 int search_root_moves_together(Position& pos, SearchStack ss[], RootPass& pass, int first,
                                Value& alpha, Value beta, Depth depth);
 
-// Thread 0 tells the interface of a new best move that another thread found; under
-// the root split point's lock, or after it ended.
+// Thread 0 tells the interface of a new best move that another thread found, once
+// the root split point has ended.
 void report_new_best_move(const Position& pos, RootPass& pass);
 
-// A root move's value with its variation, completed from the table, into the list.
+// A root move's value with its variation into the list; keep_root_move completes
+// the variation from the table first.
+void record_root_move(RootMoveList& rml, int i, Value value, const Move pv[]);
 void keep_root_move(const Position& pos, RootMoveList& rml, int i, Value value, Move pv[]);
 
 // The shared move loops of a split point below the root (non-PV and PV nodes) and
