@@ -1376,6 +1376,13 @@ public:
     return t.nodes;
   }
 
+  // The moves after the first lose their first scores, so that the list shows what
+  // the split point keeps of them.
+  void forget_first_scores() {
+    for (int i = 1; i < context_.Rml.move_count(); i++)
+      context_.Rml.set_move_score(i, -VALUE_INFINITE);
+  }
+
   // What thread 0 told the interface meanwhile.
   const std::string& output() const { return output_; }
 
@@ -1408,6 +1415,7 @@ TEST_F(Threads, RootSplitTakesNoTieAsNewBest) {
     LoneRootSplit s(fen, { "a1a8", "b1b8" }, Depth(3 * OnePly), alpha, VALUE_INFINITE);
     ASSERT_EQ(s.rml().move_count(), 2);
     const Move first = s.rml().get_move(0), second = s.rml().get_move(1);
+    s.forget_first_scores();
     s.run();
     const RootPass& p = s.pass();
     EXPECT_TRUE(p.done[1]);
@@ -1418,7 +1426,11 @@ TEST_F(Threads, RootSplitTakesNoTieAsNewBest) {
     // A new best move another thread found is reported by thread 0, here at once.
     EXPECT_EQ(last_pv_move(s.output()), below ? move_to_string(second, false) : "") << s.output();
     EXPECT_EQ(s.root_pv()[0], below ? second : first);
+    // The new best move's value and variation are in the list.
     EXPECT_EQ(s.rml().get_move_score(1), below ? value_mate_in(1) : -VALUE_INFINITE);
+    if (below) {
+      EXPECT_EQ(s.rml().get_move_pv(1)[0], second);
+    }
   }
 }
 
