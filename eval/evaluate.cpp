@@ -296,11 +296,10 @@ TERM_INLINE void evaluate_pieces(const Position& pos, EvalInfo& ei, Bitboard no_
                               : count_1s<HasPopCnt>(b & no_mob_area));
     ei.mobility += Sign[Us] * MobilityBonus[Piece][mob];
 
-    if (bit_is_set(ei.attackedBy[Them][PAWN], s))
-      ei.value -= Sign[Us] * ThreatedByPawnPenalty[Piece];
-
-    if (!(pos.pieces(PAWN, Them) & outpost_mask(Us, s)))
-      ei.value += Sign[Us] * OutpostBonus[Piece][relative_square(Us, s)];
+    // Without branches: where the enemy pawns stand is hard to guess.
+    ei.value -= Sign[Us] * ThreatedByPawnPenalty[Piece] * int(bit_is_set(ei.attackedBy[Them][PAWN], s) != 0);
+    ei.value += Sign[Us] * OutpostBonus[Piece][relative_square(Us, s)] *
+                int(!(pos.pieces(PAWN, Them) & outpost_mask(Us, s)));
 
     if (Piece == BISHOP) {
       Square rs = relative_square(Us, s);
