@@ -12,27 +12,35 @@ typedef uint64_t Bitboard;
 inline Key never_looked_up_key(unsigned slot) { return Key(slot ^ 1u); }
 
 // Arithmetic on the small enumerations stays plain integer arithmetic.
-#define ENABLE_BASE_OPERATORS(T)                                                  \
-  inline T operator+(T a, int b) { return T(int(a) + b); }                        \
-  inline T operator-(T a, int b) { return T(int(a) - b); }                        \
-  inline T operator+(T a, T b) { return T(int(a) + int(b)); }                     \
-  inline T& operator+=(T& a, int b) { return a = T(int(a) + b); }                 \
-  inline T& operator-=(T& a, int b) { return a = T(int(a) - b); }                 \
-  inline T& operator++(T& a) { return a = T(int(a) + 1); }                        \
-  inline T& operator--(T& a) { return a = T(int(a) - 1); }                        \
-  inline T operator++(T& a, int) { T r = a; a = T(int(a) + 1); return r; }        \
-  inline T operator--(T& a, int) { T r = a; a = T(int(a) - 1); return r; }
+#define ENABLE_BASE_OPERATORS(T)                                  \
+  inline T operator+(T a, int b) { return T(int(a) + b); }        \
+  inline T operator-(T a, int b) { return T(int(a) - b); }        \
+  inline T operator+(T a, T b) { return T(int(a) + int(b)); }     \
+  inline T& operator+=(T& a, int b) { return a = T(int(a) + b); } \
+  inline T& operator-=(T& a, int b) { return a = T(int(a) - b); } \
+  inline T& operator++(T& a) { return a = T(int(a) + 1); }        \
+  inline T& operator--(T& a) { return a = T(int(a) - 1); }        \
+  inline T operator++(T& a, int) {                                \
+    T r = a;                                                      \
+    a = T(int(a) + 1);                                            \
+    return r;                                                     \
+  }                                                               \
+  inline T operator--(T& a, int) {                                \
+    T r = a;                                                      \
+    a = T(int(a) - 1);                                            \
+    return r;                                                     \
+  }
 
-#define ENABLE_FULL_OPERATORS(T)                                                  \
-  ENABLE_BASE_OPERATORS(T)                                                        \
-  inline int operator-(T a, T b) { return int(a) - int(b); }                      \
-  inline T operator-(T a) { return T(-int(a)); }                                  \
-  inline T operator*(int a, T b) { return T(a * int(b)); }                        \
-  inline T operator*(T a, int b) { return T(int(a) * b); }                        \
-  inline T operator/(T a, int b) { return T(int(a) / b); }                        \
-  inline T& operator*=(T& a, int b) { return a = T(int(a) * b); }                 \
-  inline T& operator/=(T& a, int b) { return a = T(int(a) / b); }                 \
-  inline T& operator+=(T& a, T b) { return a = T(int(a) + int(b)); }              \
+#define ENABLE_FULL_OPERATORS(T)                                     \
+  ENABLE_BASE_OPERATORS(T)                                           \
+  inline int operator-(T a, T b) { return int(a) - int(b); }         \
+  inline T operator-(T a) { return T(-int(a)); }                     \
+  inline T operator*(int a, T b) { return T(a * int(b)); }           \
+  inline T operator*(T a, int b) { return T(int(a) * b); }           \
+  inline T operator/(T a, int b) { return T(int(a) / b); }           \
+  inline T& operator*=(T& a, int b) { return a = T(int(a) * b); }    \
+  inline T& operator/=(T& a, int b) { return a = T(int(a) / b); }    \
+  inline T& operator+=(T& a, T b) { return a = T(int(a) + int(b)); } \
   inline T& operator-=(T& a, T b) { return a = T(int(a) - int(b)); }
 
 // Engine-wide limits.

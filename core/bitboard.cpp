@@ -214,8 +214,8 @@ const int bishopDeltas[4][2] = { { 1, 1 }, { -1, 1 }, { 1, -1 }, { -1, -1 } };
 
 // Slow ray walk, used only to fill the tables. A zero step is not range-tested, so the
 // relevant-square mask of a rook on an edge file keeps that file.
-Bitboard sliding_attacks(int sq, Bitboard block, int dirs, const int deltas[][2],
-                         int fmin, int fmax, int rmin, int rmax) {
+Bitboard sliding_attacks(int sq, Bitboard block, int dirs, const int deltas[][2], int fmin, int fmax,
+                         int rmin, int rmax) {
   Bitboard result = 0;
   int rk = sq / 8, fl = sq % 8;
   for (int i = 0; i < dirs; i++) {
@@ -254,8 +254,8 @@ inline int magic_index(Bitboard b, uint64_t mult, int shift) {
 }
 #endif
 
-void init_sliding_attacks(Bitboard attacks[], int attackIndex[], Bitboard mask[],
-                          const int shift[], const uint64_t mult[], const int deltas[][2]) {
+void init_sliding_attacks(Bitboard attacks[], int attackIndex[], Bitboard mask[], const int shift[],
+                          const uint64_t mult[], const int deltas[][2]) {
   int offset = 0;
   for (int s = 0; s < 64; s++) {
     attackIndex[s] = offset;
@@ -269,10 +269,9 @@ void init_sliding_attacks(Bitboard attacks[], int attackIndex[], Bitboard mask[]
   }
 }
 
-} // namespace
+}  // namespace
 
 void init_bitboards() {
-
   // Single squares; clearing SQ_NONE leaves a set unchanged.
   SetMaskBB[SQ_NONE] = EmptyBoardBB;
   ClearMaskBB[SQ_NONE] = ~EmptyBoardBB;
@@ -343,8 +342,8 @@ void init_bitboards() {
   init_sliding_attacks(RAttacks, RAttackIndex, RMask, RShift, RMult, rookDeltas);
   init_sliding_attacks(BAttacks, BAttackIndex, BMask, BShift, BMult, bishopDeltas);
   for (int s = 0; s < 64; s++) {
-    RookMagic[s] = {RMask[s], RMult[s], RAttacks + RAttackIndex[s], RShift[s]};
-    BishopMagic[s] = {BMask[s], BMult[s], BAttacks + BAttackIndex[s], BShift[s]};
+    RookMagic[s] = { RMask[s], RMult[s], RAttacks + RAttackIndex[s], RShift[s] };
+    BishopMagic[s] = { BMask[s], BMult[s], BAttacks + BAttackIndex[s], BShift[s] };
   }
 #if defined(VARNIC_GATHER_INDEX)
   // Entry k of a square is the set of blockers whose gathered bits spell k.

@@ -137,9 +137,7 @@ inline Bitboard file_bb(Square s) { return FileBB[square_file(s)]; }
 inline Bitboard neighboring_files_bb(File f) { return NeighboringFilesBB[f]; }
 inline Bitboard neighboring_files_bb(Square s) { return NeighboringFilesBB[square_file(s)]; }
 inline Bitboard this_and_neighboring_files_bb(File f) { return ThisAndNeighboringFilesBB[f]; }
-inline Bitboard this_and_neighboring_files_bb(Square s) {
-  return ThisAndNeighboringFilesBB[square_file(s)];
-}
+inline Bitboard this_and_neighboring_files_bb(Square s) { return ThisAndNeighboringFilesBB[square_file(s)]; }
 
 inline Bitboard relative_rank_bb(Color c, Rank r) { return RelativeRankBB[c][r]; }
 
@@ -152,9 +150,7 @@ inline Bitboard ray_bb(Square s, SignedDirection d) { return RayBB[s][d]; }
 inline Bitboard squares_between(Square s1, Square s2) { return BetweenBB[s1][s2]; }
 
 inline Bitboard squares_in_front_of(Color c, Square s) { return in_front_bb(c, s) & file_bb(s); }
-inline Bitboard squares_behind(Color c, Square s) {
-  return in_front_bb(opposite_color(c), s) & file_bb(s);
-}
+inline Bitboard squares_behind(Color c, Square s) { return in_front_bb(opposite_color(c), s) & file_bb(s); }
 
 inline Bitboard passed_pawn_mask(Color c, Square s) { return PassedPawnMask[c][s]; }
 inline Bitboard outpost_mask(Color c, Square s) { return OutpostMask[c][s]; }
@@ -236,14 +232,20 @@ inline Square pop_1st_bit(Bitboard& b) { return pop_1st_bit(&b); }
 // Number of significant bits of x: 0 for 0, else index of the highest set bit + 1.
 inline int bitScanReverse32(uint32_t x) {
   int r = 0;
-  if (x > 0xFFFF) { x >>= 16; r = 16; }
-  if (x > 0xFF) { x >>= 8; r += 8; }
+  if (x > 0xFFFF) {
+    x >>= 16;
+    r = 16;
+  }
+  if (x > 0xFF) {
+    x >>= 8;
+    r += 8;
+  }
   return r + MsbTable[x];
 }
 
 // Population counts (SWAR, no table, no branch). count_1s_max_15 is exact only
 // for sets of at most 15 members.
-template<bool HasPopCnt>
+template <bool HasPopCnt>
 inline int count_1s(Bitboard b) {
   if (HasPopCnt)
     return __builtin_popcountll(b);
@@ -263,7 +265,7 @@ inline int count_1s(Bitboard b) {
 #endif
 }
 
-template<bool HasPopCnt>
+template <bool HasPopCnt>
 inline int count_1s_max_15(Bitboard b) {
   if (HasPopCnt)
     return __builtin_popcountll(b);

@@ -27,7 +27,7 @@ bool reaches(Square s1, Square s2, SignedDirection d) {
   }
 }
 
-} // namespace
+}  // namespace
 
 void init_direction_table() {
   for (Square s1 = SQ_A1; s1 <= SQ_H8; s1++)

@@ -10,9 +10,9 @@ const uint32_t UPPER_MASK = 0x80000000u;
 const uint32_t LOWER_MASK = 0x7FFFFFFFu;
 
 uint32_t mt[N];
-int mti = N + 1; // never seeded
+int mti = N + 1;  // never seeded
 
-} // namespace
+}  // namespace
 
 void init_genrand(uint32_t s) {
   mt[0] = s;
@@ -25,16 +25,24 @@ void init_by_array(const uint32_t initKey[], int keyLength) {
   int i = 1, j = 0;
   for (int k = (N > keyLength ? N : keyLength); k; k--) {
     mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1664525u)) + initKey[j] + uint32_t(j);
-    i++; j++;
-    if (i >= N) { mt[0] = mt[N - 1]; i = 1; }
-    if (j >= keyLength) j = 0;
+    i++;
+    j++;
+    if (i >= N) {
+      mt[0] = mt[N - 1];
+      i = 1;
+    }
+    if (j >= keyLength)
+      j = 0;
   }
   for (int k = N - 1; k; k--) {
     mt[i] = (mt[i] ^ ((mt[i - 1] ^ (mt[i - 1] >> 30)) * 1566083941u)) - uint32_t(i);
     i++;
-    if (i >= N) { mt[0] = mt[N - 1]; i = 1; }
+    if (i >= N) {
+      mt[0] = mt[N - 1];
+      i = 1;
+    }
   }
-  mt[0] = 0x80000000u; // assures a non-zero initial state
+  mt[0] = 0x80000000u;  // assures a non-zero initial state
 }
 
 void init_mersenne() {

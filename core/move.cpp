@@ -17,8 +17,7 @@ int move_to_chars(Move m, bool chess960, char out[MoveTextSize]) {
   // The interface speaks king-two-squares castling in ordinary chess; a king that
   // does not start on the e-file (or a rook not in its corner) cannot be written so
   // without reading back as a different move.
-  if (!chess960 && move_is_castle(m) && square_file(from) == FILE_E &&
-      square_rank(to) == square_rank(from)) {
+  if (!chess960 && move_is_castle(m) && square_file(from) == FILE_E && square_rank(to) == square_rank(from)) {
     File rookFile = square_file(to);
     if (rookFile == FILE_H || rookFile == FILE_A)
       to = make_square(rookFile == FILE_H ? FILE_G : FILE_C, square_rank(from));

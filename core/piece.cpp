@@ -3,15 +3,13 @@
 
 #include <cstring>
 
-const int SlidingArray[18] = {0, 0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 1, 2, 3, 0, 0, 0, 0};
+const int SlidingArray[18] = { 0, 0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 1, 2, 3, 0, 0, 0, 0 };
 
 namespace {
 const char PieceChars[] = " pnbrqk PNBRQK";
 }
 
-char piece_type_to_char(PieceType pt, bool upcase) {
-  return PieceChars[int(pt) + (upcase ? 7 : 0)];
-}
+char piece_type_to_char(PieceType pt, bool upcase) { return PieceChars[int(pt) + (upcase ? 7 : 0)]; }
 
 PieceType piece_type_from_char(char c) {
   if (c == '\0')

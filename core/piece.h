@@ -9,13 +9,29 @@
 enum PieceType { NO_PIECE_TYPE = 0, PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6 };
 
 enum Piece {
-  NO_PIECE = 0, WP = 1, WN = 2, WB = 3, WR = 4, WQ = 5, WK = 6,
-  BP = 9, BN = 10, BB = 11, BR = 12, BQ = 13, BK = 14,
-  EMPTY = 16, OUTSIDE = 17
+  NO_PIECE = 0,
+  WP = 1,
+  WN = 2,
+  WB = 3,
+  WR = 4,
+  WQ = 5,
+  WK = 6,
+  BP = 9,
+  BN = 10,
+  BB = 11,
+  BR = 12,
+  BQ = 13,
+  BK = 14,
+  EMPTY = 16,
+  OUTSIDE = 17
 };
 
 inline PieceType& operator++(PieceType& pt) { return pt = PieceType(int(pt) + 1); }
-inline PieceType operator++(PieceType& pt, int) { PieceType r = pt; pt = PieceType(int(pt) + 1); return r; }
+inline PieceType operator++(PieceType& pt, int) {
+  PieceType r = pt;
+  pt = PieceType(int(pt) + 1);
+  return r;
+}
 inline Piece& operator++(Piece& p) { return p = Piece(int(p) + 1); }
 
 // 1 for bishops, 2 for rooks, 3 for queens of either colour, indexed by piece code 0..17.

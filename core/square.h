@@ -10,6 +10,7 @@
 enum File { FILE_A, FILE_B, FILE_C, FILE_D, FILE_E, FILE_F, FILE_G, FILE_H, FILE_NONE };
 enum Rank { RANK_1, RANK_2, RANK_3, RANK_4, RANK_5, RANK_6, RANK_7, RANK_8, RANK_NONE };
 
+// clang-format off
 enum Square {
   SQ_A1, SQ_B1, SQ_C1, SQ_D1, SQ_E1, SQ_F1, SQ_G1, SQ_H1,
   SQ_A2, SQ_B2, SQ_C2, SQ_D2, SQ_E2, SQ_F2, SQ_G2, SQ_H2,
@@ -21,29 +22,48 @@ enum Square {
   SQ_A8, SQ_B8, SQ_C8, SQ_D8, SQ_E8, SQ_F8, SQ_G8, SQ_H8,
   SQ_NONE
 };
+// clang-format on
 
+// clang-format off
 enum SquareDelta {
   DELTA_SSW = -17, DELTA_SS = -16, DELTA_SSE = -15, DELTA_SWW = -10, DELTA_SW = -9,
   DELTA_S = -8, DELTA_SE = -7, DELTA_SEE = -6, DELTA_W = -1, DELTA_ZERO = 0,
   DELTA_E = 1, DELTA_NWW = 6, DELTA_NW = 7, DELTA_N = 8, DELTA_NE = 9,
   DELTA_NEE = 10, DELTA_NNW = 15, DELTA_NN = 16, DELTA_NNE = 17
 };
+// clang-format on
 
 inline File& operator++(File& f) { return f = File(int(f) + 1); }
 inline File& operator--(File& f) { return f = File(int(f) - 1); }
-inline File operator++(File& f, int) { File r = f; f = File(int(f) + 1); return r; }
+inline File operator++(File& f, int) {
+  File r = f;
+  f = File(int(f) + 1);
+  return r;
+}
 inline File operator+(File f, int i) { return File(int(f) + i); }
 inline File operator-(File f, int i) { return File(int(f) - i); }
 inline Rank& operator++(Rank& r) { return r = Rank(int(r) + 1); }
 inline Rank& operator--(Rank& r) { return r = Rank(int(r) - 1); }
-inline Rank operator++(Rank& r, int) { Rank x = r; r = Rank(int(r) + 1); return x; }
+inline Rank operator++(Rank& r, int) {
+  Rank x = r;
+  r = Rank(int(r) + 1);
+  return x;
+}
 inline Rank operator+(Rank r, int i) { return Rank(int(r) + i); }
 inline Rank operator-(Rank r, int i) { return Rank(int(r) - i); }
 
 inline Square& operator++(Square& s) { return s = Square(int(s) + 1); }
 inline Square& operator--(Square& s) { return s = Square(int(s) - 1); }
-inline Square operator++(Square& s, int) { Square r = s; s = Square(int(s) + 1); return r; }
-inline Square operator--(Square& s, int) { Square r = s; s = Square(int(s) - 1); return r; }
+inline Square operator++(Square& s, int) {
+  Square r = s;
+  s = Square(int(s) + 1);
+  return r;
+}
+inline Square operator--(Square& s, int) {
+  Square r = s;
+  s = Square(int(s) - 1);
+  return r;
+}
 inline Square operator+(Square s, SquareDelta d) { return Square(int(s) + int(d)); }
 inline Square operator-(Square s, SquareDelta d) { return Square(int(s) - int(d)); }
 inline Square& operator+=(Square& s, SquareDelta d) { return s = s + d; }

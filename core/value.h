@@ -8,9 +8,15 @@
 #include "core/base.h"
 
 enum ValueType {
-  VALUE_TYPE_NONE = 0, VALUE_TYPE_UPPER = 1, VALUE_TYPE_LOWER = 2, VALUE_TYPE_EXACT = 3,
-  VALUE_TYPE_EVAL = 4, VALUE_TYPE_EV_UP = 5, VALUE_TYPE_EV_LO = 6,
-  VALUE_TYPE_NULL = 8, VALUE_TYPE_NS_LO = 10
+  VALUE_TYPE_NONE = 0,
+  VALUE_TYPE_UPPER = 1,
+  VALUE_TYPE_LOWER = 2,
+  VALUE_TYPE_EXACT = 3,
+  VALUE_TYPE_EVAL = 4,
+  VALUE_TYPE_EV_UP = 5,
+  VALUE_TYPE_EV_LO = 6,
+  VALUE_TYPE_NULL = 8,
+  VALUE_TYPE_NS_LO = 10
 };
 
 enum Value : int {
@@ -25,7 +31,11 @@ enum Value : int {
 ENABLE_FULL_OPERATORS(Value)
 
 // Middle-game and end-game halves packed as mg * 65536 + eg; every int is a valid Score.
-enum Score : int { SCORE_ZERO = 0, SCORE_ENSURE_32_BITS_SIGNED_LOW = -65536, SCORE_ENSURE_32_BITS_SIGNED_HIGH = 65536 };
+enum Score : int {
+  SCORE_ZERO = 0,
+  SCORE_ENSURE_32_BITS_SIGNED_LOW = -65536,
+  SCORE_ENSURE_32_BITS_SIGNED_HIGH = 65536
+};
 
 inline Score make_score(int mg, int eg) { return Score(int(unsigned(mg) * 65536u + unsigned(eg))); }
 inline Value mg_value(Score s) { return Value((int(s) + 32768) >> 16); }

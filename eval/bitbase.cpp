@@ -50,8 +50,7 @@ void KPKPosition::from_index(int index) {
 }
 
 bool KPKPosition::is_legal() const {
-  if (whiteKingSquare == pawnSquare || whiteKingSquare == blackKingSquare
-      || blackKingSquare == pawnSquare)
+  if (whiteKingSquare == pawnSquare || whiteKingSquare == blackKingSquare || blackKingSquare == pawnSquare)
     return false;
   if (sideToMove == WHITE)
     return !bit_is_set(wk_attacks() | pawn_attacks(), blackKingSquare);
@@ -69,8 +68,8 @@ bool KPKPosition::is_immediate_draw() const {
     return bit_is_set(bka, pawnSquare) && !bit_is_set(wka, pawnSquare);
   }
   // The only White stalemate: the king shut in front of its own rook pawn.
-  return whiteKingSquare == SQ_A8 && pawnSquare == SQ_A7
-      && (blackKingSquare == SQ_C8 || blackKingSquare == SQ_C7);
+  return whiteKingSquare == SQ_A8 && pawnSquare == SQ_A7 &&
+         (blackKingSquare == SQ_C8 || blackKingSquare == SQ_C7);
 }
 
 bool KPKPosition::is_immediate_win() const {
@@ -116,8 +115,9 @@ Result classify_wtm(const KPKPosition& pos) {
     if (square_rank(s) == RANK_3 && s != pos.whiteKingSquare && s != pos.blackKingSquare)
       found |= seen(compute_index(pos.whiteKingSquare, pos.blackKingSquare, s + DELTA_N, BLACK));
   }
-  return (found & (1u << RESULT_LOSS)) ? RESULT_WIN
-       : (found & (1u << RESULT_UNKNOWN)) ? RESULT_UNKNOWN : RESULT_DRAW;
+  return (found & (1u << RESULT_LOSS))      ? RESULT_WIN
+         : (found & (1u << RESULT_UNKNOWN)) ? RESULT_UNKNOWN
+                                            : RESULT_DRAW;
 }
 
 Result classify_btm(const KPKPosition& pos) {
@@ -125,8 +125,9 @@ Result classify_btm(const KPKPosition& pos) {
   const int base = compute_index(pos.whiteKingSquare, SQ_A1, pos.pawnSquare, WHITE);
   for (Bitboard b = pos.bk_attacks(); b;)
     found |= seen(base + 2 * int(pop_1st_bit(&b)));
-  return (found & (1u << RESULT_DRAW)) ? RESULT_DRAW
-       : (found & (1u << RESULT_UNKNOWN)) ? RESULT_UNKNOWN : RESULT_LOSS;
+  return (found & (1u << RESULT_DRAW))      ? RESULT_DRAW
+         : (found & (1u << RESULT_UNKNOWN)) ? RESULT_UNKNOWN
+                                            : RESULT_LOSS;
 }
 
 // One pass in index order; results are stored at once so later entries see them.
@@ -168,7 +169,8 @@ void generate_kpk_bitbase(uint8_t* bitbase) {
   Bitbase = work.data();
   Unknowns = &unknowns;
   initialize();
-  while (next_iteration()) {}
+  while (next_iteration()) {
+  }
   compress_result(bitbase);
   Bitbase = nullptr;
   Unknowns = nullptr;

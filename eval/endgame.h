@@ -14,18 +14,34 @@ class Position;
 // Values are fixed: 0..9 replace the evaluation, 10..19 scale it.
 enum EndgameType {
   // Evaluation functions
-  KXK = 0, KBNK = 1, KPK = 2, KRKP = 3, KRKB = 4, KRKN = 5, KQKR = 6, KBBKN = 7, KNNK = 8,
+  KXK = 0,
+  KBNK = 1,
+  KPK = 2,
+  KRKP = 3,
+  KRKB = 4,
+  KRKN = 5,
+  KQKR = 6,
+  KBBKN = 7,
+  KNNK = 8,
   KmmKm = 9,
   // Scaling functions
-  KBPsK = 10, KQKRPs = 11, KRPKR = 12, KRPPKRP = 13, KPsK = 14, KBPKB = 15, KBPPKB = 16,
-  KBPKN = 17, KNPK = 18, KPKP = 19
+  KBPsK = 10,
+  KQKRPs = 11,
+  KRPKR = 12,
+  KRPPKRP = 13,
+  KPsK = 14,
+  KBPKB = 15,
+  KBPPKB = 16,
+  KBPKN = 17,
+  KNPK = 18,
+  KPKP = 19
 };
 
 // T is Value for functions that replace the evaluation and ScaleFactor for
 // functions that only scale its endgame half.
 template <typename T>
 class EndgameFunctionBase {
- public:
+public:
   typedef EndgameFunctionBase Base;
 
   explicit EndgameFunctionBase(Color c) : strongerSide(c), weakerSide(opposite_color(c)) {}
@@ -33,7 +49,7 @@ class EndgameFunctionBase {
   virtual T apply(const Position& pos) const = 0;
   Color color() const { return strongerSide; }
 
- protected:
+protected:
   Color strongerSide, weakerSide;
 };
 
@@ -43,7 +59,7 @@ typedef EndgameFunctionBase<ScaleFactor> EndgameScalingFunctionBase;
 // Result from the side to move's point of view.
 template <EndgameType E>
 class EvaluationFunction : public EndgameEvaluationFunctionBase {
- public:
+public:
   explicit EvaluationFunction(Color c) : EndgameEvaluationFunctionBase(c) {}
   Value apply(const Position& pos) const override;
 };
@@ -51,36 +67,56 @@ class EvaluationFunction : public EndgameEvaluationFunctionBase {
 // Scale factor for strongerSide; SCALE_FACTOR_NONE means "no opinion".
 template <EndgameType E>
 class ScalingFunction : public EndgameScalingFunctionBase {
- public:
+public:
   explicit ScalingFunction(Color c) : EndgameScalingFunctionBase(c) {}
   ScaleFactor apply(const Position& pos) const override;
 };
 
 // Every body is an explicit specialisation in endgame.cpp.
-template <> Value EvaluationFunction<KXK>::apply(const Position&) const;
-template <> Value EvaluationFunction<KBNK>::apply(const Position&) const;
-template <> Value EvaluationFunction<KPK>::apply(const Position&) const;
-template <> Value EvaluationFunction<KRKP>::apply(const Position&) const;
-template <> Value EvaluationFunction<KRKB>::apply(const Position&) const;
-template <> Value EvaluationFunction<KRKN>::apply(const Position&) const;
-template <> Value EvaluationFunction<KQKR>::apply(const Position&) const;
-template <> Value EvaluationFunction<KBBKN>::apply(const Position&) const;
-template <> Value EvaluationFunction<KNNK>::apply(const Position&) const;
-template <> Value EvaluationFunction<KmmKm>::apply(const Position&) const;
-template <> ScaleFactor ScalingFunction<KBPsK>::apply(const Position&) const;
-template <> ScaleFactor ScalingFunction<KQKRPs>::apply(const Position&) const;
-template <> ScaleFactor ScalingFunction<KRPKR>::apply(const Position&) const;
-template <> ScaleFactor ScalingFunction<KRPPKRP>::apply(const Position&) const;
-template <> ScaleFactor ScalingFunction<KPsK>::apply(const Position&) const;
-template <> ScaleFactor ScalingFunction<KBPKB>::apply(const Position&) const;
-template <> ScaleFactor ScalingFunction<KBPPKB>::apply(const Position&) const;
-template <> ScaleFactor ScalingFunction<KBPKN>::apply(const Position&) const;
-template <> ScaleFactor ScalingFunction<KNPK>::apply(const Position&) const;
-template <> ScaleFactor ScalingFunction<KPKP>::apply(const Position&) const;
+template <>
+Value EvaluationFunction<KXK>::apply(const Position&) const;
+template <>
+Value EvaluationFunction<KBNK>::apply(const Position&) const;
+template <>
+Value EvaluationFunction<KPK>::apply(const Position&) const;
+template <>
+Value EvaluationFunction<KRKP>::apply(const Position&) const;
+template <>
+Value EvaluationFunction<KRKB>::apply(const Position&) const;
+template <>
+Value EvaluationFunction<KRKN>::apply(const Position&) const;
+template <>
+Value EvaluationFunction<KQKR>::apply(const Position&) const;
+template <>
+Value EvaluationFunction<KBBKN>::apply(const Position&) const;
+template <>
+Value EvaluationFunction<KNNK>::apply(const Position&) const;
+template <>
+Value EvaluationFunction<KmmKm>::apply(const Position&) const;
+template <>
+ScaleFactor ScalingFunction<KBPsK>::apply(const Position&) const;
+template <>
+ScaleFactor ScalingFunction<KQKRPs>::apply(const Position&) const;
+template <>
+ScaleFactor ScalingFunction<KRPKR>::apply(const Position&) const;
+template <>
+ScaleFactor ScalingFunction<KRPPKRP>::apply(const Position&) const;
+template <>
+ScaleFactor ScalingFunction<KPsK>::apply(const Position&) const;
+template <>
+ScaleFactor ScalingFunction<KBPKB>::apply(const Position&) const;
+template <>
+ScaleFactor ScalingFunction<KBPPKB>::apply(const Position&) const;
+template <>
+ScaleFactor ScalingFunction<KBPKN>::apply(const Position&) const;
+template <>
+ScaleFactor ScalingFunction<KNPK>::apply(const Position&) const;
+template <>
+ScaleFactor ScalingFunction<KPKP>::apply(const Position&) const;
 
 // Registry of the functions selected by exact material key. Owns what it stores.
 class EndgameFunctions {
- public:
+public:
   EndgameFunctions();
   ~EndgameFunctions();
   EndgameFunctions(const EndgameFunctions&) = delete;
@@ -89,7 +125,7 @@ class EndgameFunctions {
   // T is EndgameEvaluationFunctionBase or EndgameScalingFunctionBase; null when absent.
   template <class T>
   T* get(Key key) const {
-    const std::map<Key, T*>& m = std::get<std::map<Key, T*> >(maps);
+    const std::map<Key, T*>& m = std::get<std::map<Key, T*>>(maps);
     typename std::map<Key, T*>::const_iterator it = m.find(key);
     return it == m.end() ? nullptr : it->second;
   }
@@ -105,14 +141,13 @@ class EndgameFunctions {
   // "KBNK" -> "KKBN": the same material with the colours exchanged.
   static std::string swapColors(const std::string& keyCode);
 
- private:
-  std::pair<std::map<Key, EndgameEvaluationFunctionBase*>,
-            std::map<Key, EndgameScalingFunctionBase*> > maps;
+private:
+  std::pair<std::map<Key, EndgameEvaluationFunctionBase*>, std::map<Key, EndgameScalingFunctionBase*>> maps;
 };
 
 template <class T>
 void EndgameFunctions::add(const std::string& keyCode) {
-  std::map<Key, typename T::Base*>& m = std::get<std::map<Key, typename T::Base*> >(maps);
+  std::map<Key, typename T::Base*>& m = std::get<std::map<Key, typename T::Base*>>(maps);
   const Key keys[2] = { buildKey(keyCode), buildKey(swapColors(keyCode)) };
   const Color sides[2] = { WHITE, BLACK };
   for (int i = 0; i < 2; i++) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-const int Sign[2] = {1, -1};
+const int Sign[2] = { 1, -1 };
 
 const int MaterialTableSize = 1024;
 const int PawnTableSize = 16384;
@@ -152,7 +152,7 @@ const int TrappedRookPenalty = 180;
 const int UnstoppablePawnValue = 1280;
 
 // King attack weights by piece type.
-const int AttackWeight[8] = {0, 0, 2, 2, 3, 5, 0, 0};
+const int AttackWeight[8] = { 0, 0, 2, 2, 3, 5, 0, 0 };
 
 const int QueenContactCheckBonus = 3;
 const int DiscoveredCheckBonus = 3;
@@ -233,7 +233,7 @@ inline int distance_to(Square s, File f, int r) {
 
 // Trapped bishop on a7/h7 (seen from Us): shut in by an enemy pawn on b6/g6 that it
 // cannot take, and unable to retreat to b8/g8.
-template<Color Us>
+template <Color Us>
 void evaluate_trapped_bishop_a7h7(const Position& pos, Square s, EvalInfo& ei) {
   const Color Them = (Us == WHITE ? BLACK : WHITE);
   bool onA = (square_file(s) == FILE_A);
@@ -245,7 +245,7 @@ void evaluate_trapped_bishop_a7h7(const Position& pos, Square s, EvalInfo& ei) {
 }
 
 // Chess960 bishop on a1/h1 (seen from Us) walled in by its own b2/g2 pawn.
-template<Color Us>
+template <Color Us>
 void evaluate_trapped_bishop_a1h1(const Position& pos, Square s, EvalInfo& ei) {
   bool onA = (square_file(s) == FILE_A);
   Square b2 = relative_square(Us, onA ? SQ_B2 : SQ_G2);
@@ -265,7 +265,7 @@ void evaluate_trapped_bishop_a1h1(const Position& pos, Square s, EvalInfo& ei) {
   }
 }
 
-template<PieceType Piece, Color Us, bool HasPopCnt>
+template <PieceType Piece, Color Us, bool HasPopCnt>
 TERM_INLINE void evaluate_pieces(const Position& pos, EvalInfo& ei, Bitboard no_mob_area) {
   const Color Them = (Us == WHITE ? BLACK : WHITE);
   const Square* ptr = pos.piece_list_begin(Us, Piece);
@@ -277,7 +277,7 @@ TERM_INLINE void evaluate_pieces(const Position& pos, EvalInfo& ei, Bitboard no_
       b = StepAttackBB[WN][s];
     else if (Piece == BISHOP)  // x-ray through our own queens
       b = bishop_attacks_bb(s, pos.occupied_squares() & ~pos.pieces(QUEEN, Us));
-    else if (Piece == ROOK)    // x-ray through our own rooks and queens
+    else if (Piece == ROOK)  // x-ray through our own rooks and queens
       b = rook_attacks_bb(s, pos.occupied_squares() & ~pos.pieces(ROOK, QUEEN, Us));
     else
       b = queen_attacks_bb(s, pos.occupied_squares());
@@ -339,7 +339,7 @@ TERM_INLINE void evaluate_pieces(const Position& pos, EvalInfo& ei, Bitboard no_
   }
 }
 
-template<Color Us, bool HasPopCnt>
+template <Color Us, bool HasPopCnt>
 TERM_INLINE void evaluate_pieces_of_color(const Position& pos, EvalInfo& ei) {
   const Color Them = (Us == WHITE ? BLACK : WHITE);
 
@@ -357,17 +357,18 @@ TERM_INLINE void evaluate_pieces_of_color(const Position& pos, EvalInfo& ei) {
 
 // Each side's pieces in a function of their own in each form: inlined, they would
 // grow the entry past the inliner's limits and leave the attack lookups as calls.
-template<Color Us>
-__attribute__((target("popcnt"), noinline)) void evaluate_pieces_hardware_count(const Position& pos, EvalInfo& ei) {
+template <Color Us>
+__attribute__((target("popcnt"), noinline)) void evaluate_pieces_hardware_count(const Position& pos,
+                                                                                EvalInfo& ei) {
   evaluate_pieces_of_color<Us, true>(pos, ei);
 }
 
-template<Color Us>
+template <Color Us>
 __attribute__((noinline)) void evaluate_pieces_software_count(const Position& pos, EvalInfo& ei) {
   evaluate_pieces_of_color<Us, false>(pos, ei);
 }
 
-template<Color Us, bool HasPopCnt>
+template <Color Us, bool HasPopCnt>
 TERM_INLINE void evaluate_pieces_of_side(const Position& pos, EvalInfo& ei) {
   if (Us == WHITE)
     evaluate_pieces_of_color<Us, HasPopCnt>(pos, ei);
@@ -378,7 +379,7 @@ TERM_INLINE void evaluate_pieces_of_side(const Position& pos, EvalInfo& ei) {
 }
 
 // Shelter and danger of Us's king, attacked by Them.
-template<Color Us, bool HasPopCnt>
+template <Color Us, bool HasPopCnt>
 TERM_INLINE void evaluate_king(const Position& pos, EvalInfo& ei) {
   const Color Them = (Us == WHITE ? BLACK : WHITE);
   Square ksq = pos.king_square(Us);
@@ -474,7 +475,7 @@ TERM_INLINE void evaluate_king(const Position& pos, EvalInfo& ei) {
 }
 
 // Bonus for attacking enemy pieces that no enemy pawn defends.
-template<Color Us>
+template <Color Us>
 void evaluate_threats(const Position& pos, EvalInfo& ei) {
   const Color Them = (Us == WHITE ? BLACK : WHITE);
 
@@ -494,7 +495,7 @@ void evaluate_threats(const Position& pos, EvalInfo& ei) {
   ei.value += Sign[Us] * bonus;
 }
 
-template<Color Us>
+template <Color Us>
 void evaluate_passed_pawns_of_color(const Position& pos, int movesToGo[], Square pawnToGo[], EvalInfo& ei) {
   const Color Them = (Us == WHITE ? BLACK : WHITE);
   const int Up = (Us == WHITE ? 1 : -1);
@@ -527,7 +528,8 @@ void evaluate_passed_pawns_of_color(const Position& pos, int movesToGo[], Square
 
         // An enemy rook or queen behind the pawn controls its whole path.
         Bitboard unsafe;
-        if (squares_behind(Us, s) & pos.pieces(ROOK, QUEEN, Them) & queen_attacks_bb(s, pos.occupied_squares()))
+        if (squares_behind(Us, s) & pos.pieces(ROOK, QUEEN, Them) &
+            queen_attacks_bb(s, pos.occupied_squares()))
           unsafe = squaresToQueen;
         else
           unsafe = squaresToQueen & (pos.pieces_of_color(Them) | ei.attacked_by(Them));
@@ -554,7 +556,8 @@ void evaluate_passed_pawns_of_color(const Position& pos, int movesToGo[], Square
     // Against a bare king (and pawns), a pawn outside the king's square is unstoppable.
     if (pos.non_pawn_material(Them) == VALUE_DRAW) {
       Square qsq = make_square(square_file(s), Us == WHITE ? RANK_8 : RANK_1);
-      int d = square_distance(s, qsq) - square_distance(theirKingSq, qsq) + (Them == pos.side_to_move() ? 1 : 0);
+      int d = square_distance(s, qsq) - square_distance(theirKingSq, qsq) +
+              (Them == pos.side_to_move() ? 1 : 0);
       if (d < 0) {
         int blockerCount = count_1s_max_15(squares_in_front_of(Us, s) & pos.occupied_squares());
         if (d + blockerCount < 0) {
@@ -584,8 +587,8 @@ inline Square promotion_square(Color c, Square s) {
 }
 
 void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
-  int movesToGo[2] = {0, 0};
-  Square pawnToGo[2] = {SQ_NONE, SQ_NONE};
+  int movesToGo[2] = { 0, 0 };
+  Square pawnToGo[2] = { SQ_NONE, SQ_NONE };
 
   evaluate_passed_pawns_of_color<WHITE>(pos, movesToGo, pawnToGo, ei);
   evaluate_passed_pawns_of_color<BLACK>(pos, movesToGo, pawnToGo, ei);
@@ -611,7 +614,8 @@ void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
   if (movesToGo[loser] - 2 > movesToGo[winner])
     bonus = true;
   else {
-    Bitboard paths = squares_in_front_of(WHITE, pawnToGo[WHITE]) | squares_in_front_of(BLACK, pawnToGo[BLACK]);
+    Bitboard paths = squares_in_front_of(WHITE, pawnToGo[WHITE]) |
+                     squares_in_front_of(BLACK, pawnToGo[BLACK]);
     if (!(paths & pos.occupied_squares())) {
       Square winnerQSq = promotion_square(winner, pawnToGo[winner]);
       Square loserQSq = promotion_square(loser, pawnToGo[loser]);
@@ -632,7 +636,7 @@ void evaluate_passed_pawns(const Position& pos, EvalInfo& ei) {
 
 // Safe squares behind our pawn front in the centre, counted twice when
 // sheltered by our pawns.
-template<Color Us, bool HasPopCnt>
+template <Color Us, bool HasPopCnt>
 TERM_INLINE void evaluate_space(const Position& pos, EvalInfo& ei) {
   const Color Them = (Us == WHITE ? BLACK : WHITE);
 
@@ -681,7 +685,7 @@ inline void clear_eval_info(EvalInfo& ei) {
 }
 
 // The whole evaluation for one counting form, inlined into each form's entry below.
-template<bool HasPopCnt>
+template <bool HasPopCnt>
 inline Value evaluate_with(const Position& pos, EvalInfo& ei, EvalCaches& caches) {
   assert(caches.ready());
 
@@ -716,10 +720,12 @@ inline Value evaluate_with(const Position& pos, EvalInfo& ei, EvalCaches& caches
   ei.attackedBy[BLACK][PAWN] = ei.pi->pawn_attacks(BLACK);
   ei.kingZone[WHITE] = ei.attackedBy[BLACK][KING] | (ei.attackedBy[BLACK][KING] >> 8);
   ei.kingZone[BLACK] = ei.attackedBy[WHITE][KING] | (ei.attackedBy[WHITE][KING] << 8);
-  ei.kingAttackersCount[WHITE] =
-      count_1s_max_15<HasPopCnt>(ei.attackedBy[WHITE][PAWN] & ei.attackedBy[BLACK][KING]) / 2;
-  ei.kingAttackersCount[BLACK] =
-      count_1s_max_15<HasPopCnt>(ei.attackedBy[BLACK][PAWN] & ei.attackedBy[WHITE][KING]) / 2;
+  ei.kingAttackersCount[WHITE] = count_1s_max_15<HasPopCnt>(ei.attackedBy[WHITE][PAWN] &
+                                                            ei.attackedBy[BLACK][KING]) /
+                                 2;
+  ei.kingAttackersCount[BLACK] = count_1s_max_15<HasPopCnt>(ei.attackedBy[BLACK][PAWN] &
+                                                            ei.attackedBy[WHITE][KING]) /
+                                 2;
 
   evaluate_pieces_of_side<WHITE, HasPopCnt>(pos, ei);
   evaluate_pieces_of_side<BLACK, HasPopCnt>(pos, ei);
@@ -758,8 +764,10 @@ inline Value evaluate_with(const Position& pos, EvalInfo& ei, EvalCaches& caches
     if ((factor[WHITE] == SCALE_FACTOR_NORMAL && eg > VALUE_DRAW) ||
         (factor[BLACK] == SCALE_FACTOR_NORMAL && eg < VALUE_DRAW)) {
       ScaleFactor sf = ScaleFactor(50);
-      if (pos.non_pawn_material(WHITE) == BishopValueMidgame && pos.non_pawn_material(BLACK) == BishopValueMidgame)
-        sf = (pos.piece_count(WHITE, PAWN) + pos.piece_count(BLACK, PAWN) == 1 ? ScaleFactor(8) : ScaleFactor(32));
+      if (pos.non_pawn_material(WHITE) == BishopValueMidgame &&
+          pos.non_pawn_material(BLACK) == BishopValueMidgame)
+        sf = (pos.piece_count(WHITE, PAWN) + pos.piece_count(BLACK, PAWN) == 1 ? ScaleFactor(8)
+                                                                               : ScaleFactor(32));
       for (Color c = WHITE; c <= BLACK; c++)
         if (factor[c] == SCALE_FACTOR_NORMAL)
           factor[c] = sf;
@@ -776,7 +784,8 @@ inline Value evaluate_with(const Position& pos, EvalInfo& ei, EvalCaches& caches
 
 // The form with the processor's population-count instruction: the counting terms are
 // inlined here, so they are compiled for that instruction too.
-__attribute__((target("popcnt"))) Value evaluate_hardware_count(const Position& pos, EvalInfo& ei, EvalCaches& caches) {
+__attribute__((target("popcnt"))) Value evaluate_hardware_count(const Position& pos, EvalInfo& ei,
+                                                                EvalCaches& caches) {
   return evaluate_with<true>(pos, ei, caches);
 }
 
@@ -808,7 +817,8 @@ Value evaluate(const Position& pos, EvalInfo& ei, EvalCaches& caches) {
     ei.futilityMargin[BLACK] = Value(e.futilityMargin[BLACK]);
     return Value(e.value);
   }
-  Value v = UseHardwareCount ? evaluate_hardware_count(pos, ei, caches) : evaluate_software_count(pos, ei, caches);
+  Value v = UseHardwareCount ? evaluate_hardware_count(pos, ei, caches)
+                             : evaluate_software_count(pos, ei, caches);
   e.key = key;
   e.value = int16_t(v);
   e.futilityMargin[WHITE] = int16_t(ei.futilityMargin[WHITE]);
@@ -830,7 +840,7 @@ Value scale_by_game_phase(const Score& v, Phase ph, const ScaleFactor sf[2]) {
 namespace {
 
 // The creations of a set of caches the test's limit still allows (negative: no limit).
-std::atomic<int> CacheSetsAllowed{-1};
+std::atomic<int> CacheSetsAllowed{ -1 };
 
 }  // namespace
 
@@ -891,7 +901,8 @@ void read_weights(Color us, const EvalWeights& w) {
   Color them = opposite_color(us);
 
   WeightMobility = weight_option(w.mobilityMidgame, w.mobilityEndgame, WeightMobilityInternal);
-  WeightPawnStructure = weight_option(w.pawnStructureMidgame, w.pawnStructureEndgame, WeightPawnStructureInternal);
+  WeightPawnStructure = weight_option(w.pawnStructureMidgame, w.pawnStructureEndgame,
+                                      WeightPawnStructureInternal);
   WeightPassedPawns = weight_option(w.passedPawnsMidgame, w.passedPawnsEndgame, WeightPassedPawnsInternal);
   WeightSpace = weight_option(w.space, w.space, WeightSpaceInternal);
   WeightKingSafety[us] = weight_option(w.cowardice, w.cowardice, WeightKingSafetyInternal);
@@ -913,7 +924,8 @@ std::string eval_report(const Position& pos) {
   EvalCaches caches;
   if (!caches.create())
     return "info string the evaluation caches cannot be had\n";
-  Value v = UseHardwareCount ? evaluate_hardware_count(pos, ei, caches) : evaluate_software_count(pos, ei, caches);
+  Value v = UseHardwareCount ? evaluate_hardware_count(pos, ei, caches)
+                             : evaluate_software_count(pos, ei, caches);
   std::ostringstream ss;
   ss << "Incremental mg: " << int(mg_value(pos.value())) << "\nIncremental eg: " << int(eg_value(pos.value()))
      << "\nFull eval: " << int(v) << "\n";

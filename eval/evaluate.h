@@ -16,17 +16,17 @@ struct EvalCacheEntry;
 // Everything the evaluation learns on the way, kept for the search (futility
 // margins, mate threats) and for the terms that build on each other.
 struct EvalInfo {
-  Score value;                       // running evaluation, White minus Black
+  Score value;  // running evaluation, White minus Black
   MaterialInfo* mi;
   PawnInfo* pi;
-  Bitboard attackedBy[2][8];         // [c][0] is the union of all of c's attacks
-  Bitboard kingZone[2];              // [c] the zone around the enemy king c aims at
+  Bitboard attackedBy[2][8];  // [c][0] is the union of all of c's attacks
+  Bitboard kingZone[2];       // [c] the zone around the enemy king c aims at
   int kingAttackersCount[2];
   int kingAttackersWeight[2];
   int kingAdjacentZoneAttacksCount[2];
   Move mateThreat[2];
-  Score mobility;                    // White's mobility minus Black's
-  Value futilityMargin[2];           // king-danger penalty charged to c's king
+  Score mobility;           // White's mobility minus Black's
+  Value futilityMargin[2];  // king-danger penalty charged to c's king
 
   Bitboard attacked_by(Color c) const { return attackedBy[c][0]; }
   Bitboard attacked_by(Color c, PieceType pt) const { return attackedBy[c][pt]; }

@@ -17,8 +17,8 @@ const int RedundantQueenPenalty = 320;
 const int RedundantRookPenalty = 554;
 
 // Endgame bonuses by the difference in pawn counts.
-const int PurePawnBonus[9] = {0, 40, 70, 90, 100, 105, 107, 108, 109};
-const int SingleSamePieceEgBonus[9] = {0, 20, 35, 45, 50, 53, 54, 55, 55};
+const int PurePawnBonus[9] = { 0, 40, 70, 90, 100, 105, 107, 108, 109 };
+const int SingleSamePieceEgBonus[9] = { 0, 20, 35, 45, 50, 53, 54, 55, 55 };
 
 // Index order: bishop pair, pawn, knight, bishop, rook, queen.
 const int LinearCoefficients[6] = { 1617, -162, -1172, -190, 105, 26 };
@@ -67,7 +67,8 @@ bool is_single_same_piece_eg(const Position& pos) {
     if (minors[c] + rooks[c] + queens[c] != 1)
       return false;
   }
-  return (minors[WHITE] && minors[BLACK]) || (rooks[WHITE] && rooks[BLACK]) || (queens[WHITE] && queens[BLACK]);
+  return (minors[WHITE] && minors[BLACK]) || (rooks[WHITE] && rooks[BLACK]) ||
+         (queens[WHITE] && queens[BLACK]);
 }
 
 void MaterialInfo::clear() {
@@ -83,8 +84,7 @@ void MaterialInfo::clear() {
 
 MaterialInfoTable::MaterialInfoTable(unsigned numOfEntries) : MaterialInfoTable(numOfEntries, std::nothrow) {
   if (!allocated())
-    exit_after_allocation_failure(uint64_t(size) * sizeof(MaterialInfo), "bytes",
-                                  "material hash table");
+    exit_after_allocation_failure(uint64_t(size) * sizeof(MaterialInfo), "bytes", "material hash table");
 }
 
 MaterialInfoTable::MaterialInfoTable(unsigned numOfEntries, const std::nothrow_t&)
@@ -134,8 +134,9 @@ MaterialInfo* MaterialInfoTable::compute_entry(const Position& pos, Key key, Mat
   mi->gamePhase = game_phase(pos);
 
   int d = pos.piece_count(WHITE, PAWN) - pos.piece_count(BLACK, PAWN);
-  int bonus = is_pure_pawn_eg(pos) ? PurePawnBonus[std::abs(d)]
-            : is_single_same_piece_eg(pos) ? SingleSamePieceEgBonus[std::abs(d)] : 0;
+  int bonus = is_pure_pawn_eg(pos)           ? PurePawnBonus[std::abs(d)]
+              : is_single_same_piece_eg(pos) ? SingleSamePieceEgBonus[std::abs(d)]
+                                             : 0;
   mi->endgameBonus = int8_t(d < 0 ? -bonus : bonus);
 
   const int npmW = pos.non_pawn_material(WHITE);
@@ -155,9 +156,9 @@ MaterialInfo* MaterialInfoTable::compute_entry(const Position& pos, Key key, Mat
   }
 
   // At most two minor pieces each and nothing else, bare kings included.
-  if (!pos.pieces(PAWN) && !pos.pieces(ROOK) && !pos.pieces(QUEEN)
-      && pos.piece_count(WHITE, KNIGHT) + pos.piece_count(WHITE, BISHOP) <= 2
-      && pos.piece_count(BLACK, KNIGHT) + pos.piece_count(BLACK, BISHOP) <= 2) {
+  if (!pos.pieces(PAWN) && !pos.pieces(ROOK) && !pos.pieces(QUEEN) &&
+      pos.piece_count(WHITE, KNIGHT) + pos.piece_count(WHITE, BISHOP) <= 2 &&
+      pos.piece_count(BLACK, KNIGHT) + pos.piece_count(BLACK, BISHOP) <= 2) {
     mi->evaluationFunction = &EvaluateKmmKm;
     return mi;
   }
@@ -169,20 +170,17 @@ MaterialInfo* MaterialInfoTable::compute_entry(const Position& pos, Key key, Mat
   }
 
   // Scaling functions chosen by material patterns.
-  if (npmW == BishopValueMidgame && pos.piece_count(WHITE, BISHOP) == 1
-      && pos.piece_count(WHITE, PAWN) >= 1)
+  if (npmW == BishopValueMidgame && pos.piece_count(WHITE, BISHOP) == 1 && pos.piece_count(WHITE, PAWN) >= 1)
     mi->scalingFunction[WHITE] = &ScaleKBPsK;
-  if (npmB == BishopValueMidgame && pos.piece_count(BLACK, BISHOP) == 1
-      && pos.piece_count(BLACK, PAWN) >= 1)
+  if (npmB == BishopValueMidgame && pos.piece_count(BLACK, BISHOP) == 1 && pos.piece_count(BLACK, PAWN) >= 1)
     mi->scalingFunction[BLACK] = &ScaleKKBPs;
 
-  if (pos.piece_count(WHITE, PAWN) == 0 && npmW == QueenValueMidgame
-      && pos.piece_count(WHITE, QUEEN) == 1 && pos.piece_count(BLACK, ROOK) == 1
-      && pos.piece_count(BLACK, PAWN) >= 1)
+  if (pos.piece_count(WHITE, PAWN) == 0 && npmW == QueenValueMidgame && pos.piece_count(WHITE, QUEEN) == 1 &&
+      pos.piece_count(BLACK, ROOK) == 1 && pos.piece_count(BLACK, PAWN) >= 1)
     mi->scalingFunction[WHITE] = &ScaleKQKRPs;
-  else if (pos.piece_count(BLACK, PAWN) == 0 && npmB == QueenValueMidgame
-           && pos.piece_count(BLACK, QUEEN) == 1 && pos.piece_count(WHITE, ROOK) == 1
-           && pos.piece_count(WHITE, PAWN) >= 1)
+  else if (pos.piece_count(BLACK, PAWN) == 0 && npmB == QueenValueMidgame &&
+           pos.piece_count(BLACK, QUEEN) == 1 && pos.piece_count(WHITE, ROOK) == 1 &&
+           pos.piece_count(WHITE, PAWN) >= 1)
     mi->scalingFunction[BLACK] = &ScaleKRPsKQ;
 
   if (npmW + npmB == 0) {
@@ -198,8 +196,8 @@ MaterialInfo* MaterialInfoTable::compute_entry(const Position& pos, Key key, Mat
 
   // The space term only pays while plenty of pieces are left.
   if (npmW + npmB >= 2 * QueenValueMidgame + 4 * RookValueMidgame + 2 * KnightValueMidgame) {
-    int minors = pos.piece_count(WHITE, KNIGHT) + pos.piece_count(WHITE, BISHOP)
-               + pos.piece_count(BLACK, KNIGHT) + pos.piece_count(BLACK, BISHOP);
+    int minors = pos.piece_count(WHITE, KNIGHT) + pos.piece_count(WHITE, BISHOP) +
+                 pos.piece_count(BLACK, KNIGHT) + pos.piece_count(BLACK, BISHOP);
     mi->spaceWeight = minors * minors;
   }
 
@@ -226,18 +224,17 @@ MaterialInfo* MaterialInfoTable::compute_entry(const Position& pos, Key key, Mat
         mi->factor[c] = uint8_t(SCALE_FACTOR_ZERO);
       else {
         switch (pos.piece_count(c, BISHOP)) {
-        case 0: mi->factor[c] = 6; break;
-        case 1: mi->factor[c] = 12; break;
-        case 2: mi->factor[c] = 32; break;
-        default: break;
+          case 0: mi->factor[c] = 6; break;
+          case 1: mi->factor[c] = 12; break;
+          case 2: mi->factor[c] = 32; break;
+          default: break;
         }
       }
     }
 
     // Major pieces overlap in what they do.
     if (pieceCount[c][4] >= 1)
-      v -= sign * ((pieceCount[c][4] - 1) * RedundantRookPenalty
-                   + pieceCount[c][5] * RedundantQueenPenalty);
+      v -= sign * ((pieceCount[c][4] - 1) * RedundantRookPenalty + pieceCount[c][5] * RedundantQueenPenalty);
 
     // Second-degree polynomial of the piece counts.
     int matValue = 0;
@@ -247,8 +244,8 @@ MaterialInfo* MaterialInfoTable::compute_entry(const Position& pos, Key key, Mat
         continue;
       int vv = LinearCoefficients[pt1];
       for (int pt2 = 0; pt2 <= pt1; pt2++)
-        vv += pieceCount[c][pt2] * QuadraticCoefficientsSameColor[pt1][pt2]
-            + pieceCount[them][pt2] * QuadraticCoefficientsOppositeColor[pt1][pt2];
+        vv += pieceCount[c][pt2] * QuadraticCoefficientsSameColor[pt1][pt2] +
+              pieceCount[them][pt2] * QuadraticCoefficientsOppositeColor[pt1][pt2];
       matValue += pc * vv;
     }
     v += sign * matValue;

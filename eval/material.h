@@ -22,7 +22,7 @@ bool is_single_same_piece_eg(const Position& pos);
 class MaterialInfo {
   friend class MaterialInfoTable;
 
- public:
+public:
   Score material_value() const { return make_score(value, value); }
   int space_weight() const { return spaceWeight; }
   Phase game_phase() const { return gamePhase; }
@@ -38,7 +38,7 @@ class MaterialInfo {
   const EndgameEvaluationFunctionBase* evaluation_function() const { return evaluationFunction; }
   const EndgameScalingFunctionBase* scaling_function(Color c) const { return scalingFunction[c]; }
 
- private:
+private:
   Key key;
   int16_t value;
   uint8_t factor[2];
@@ -61,7 +61,7 @@ inline ScaleFactor MaterialInfo::scale_factor(const Position& pos, Color c) cons
 
 // One table per search thread; each has its own endgame registry.
 class MaterialInfoTable {
- public:
+public:
   // Ends the process when the entries cannot be had.
   explicit MaterialInfoTable(unsigned numOfEntries);
   // Without the entries when they cannot be had (see allocated).
@@ -82,7 +82,7 @@ class MaterialInfoTable {
   // 0 (endgame) .. 128 (middle game) from the non-pawn material of both sides.
   static Phase game_phase(const Position& pos);
 
- private:
+private:
   MaterialInfo* compute_entry(const Position& pos, Key key, MaterialInfo* mi);
 
   unsigned size;

@@ -119,9 +119,7 @@ PawnInfoTable::PawnInfoTable(unsigned numOfEntries, const std::nothrow_t&) {
 
 PawnInfoTable::~PawnInfoTable() { delete[] entries; }
 
-PawnInfo* PawnInfoTable::get_pawn_info(const Position& pos) {
-  return get_pawn_info(pos, pos.get_pawn_key());
-}
+PawnInfo* PawnInfoTable::get_pawn_info(const Position& pos) { return get_pawn_info(pos, pos.get_pawn_key()); }
 
 PawnInfo* PawnInfoTable::compute_entry(const Position& pos, Key key, PawnInfo* pi) {
   pi->clear();
@@ -132,8 +130,8 @@ PawnInfo* PawnInfoTable::compute_entry(const Position& pos, Key key, PawnInfo* p
   pi->pawnAttacks[WHITE] = ((whitePawns << 9) & ~FileABB) | ((whitePawns << 7) & ~FileHBB);
   pi->pawnAttacks[BLACK] = ((blackPawns >> 7) & ~FileABB) | ((blackPawns >> 9) & ~FileHBB);
 
-  pi->value = evaluate_pawns<WHITE>(pos, whitePawns, blackPawns, pi)
-            - evaluate_pawns<BLACK>(pos, blackPawns, whitePawns, pi);
+  pi->value = evaluate_pawns<WHITE>(pos, whitePawns, blackPawns, pi) -
+              evaluate_pawns<BLACK>(pos, blackPawns, whitePawns, pi);
   return pi;
 }
 
@@ -200,9 +198,9 @@ Score PawnInfoTable::evaluate_pawns(const Position& pos, Bitboard ourPawns, Bitb
     }
 
     if (testCandidate)
-      candidate = !(theirPawns & file_bb(f))
-               && count_1s_max_15(neighbours & (behind_bb(Us, r) | rank_bb(r)))
-                  >= count_1s_max_15(theirPawns & neighboring_files_bb(f) & in_front_bb(Us, r));
+      candidate = !(theirPawns & file_bb(f)) &&
+                  count_1s_max_15(neighbours & (behind_bb(Us, r) | rank_bb(r))) >=
+                      count_1s_max_15(theirPawns & neighboring_files_bb(f) & in_front_bb(Us, r));
 
     bool openFile = !(theirPawns & file_bb(f));
     if (isolated) {

@@ -14,7 +14,7 @@ class Position;
 class PawnInfo {
   friend class PawnInfoTable;
 
- public:
+public:
   void clear();
 
   Score pawns_value() const { return value; }
@@ -34,7 +34,7 @@ class PawnInfo {
     return kingSquares[c] == ksq ? kingShelters[c] : updateShelter(pos, c, ksq);
   }
 
- private:
+private:
   int updateShelter(const Position& pos, Color c, Square ksq);
 
   Key key;
@@ -50,7 +50,7 @@ class PawnInfo {
 
 // One table per search thread.
 class PawnInfoTable {
- public:
+public:
   // Ends the process when the entries cannot be had.
   explicit PawnInfoTable(unsigned numOfEntries);
   // Without the entries when they cannot be had (see allocated).
@@ -72,11 +72,10 @@ class PawnInfoTable {
     ::prefetch(reinterpret_cast<const char*>(&entries[unsigned(pawnKey) & (size - 1)]));
   }
 
- private:
+private:
   static PawnInfo* compute_entry(const Position& pos, Key key, PawnInfo* pi);
   template <Color Us>
-  static Score evaluate_pawns(const Position& pos, Bitboard ourPawns, Bitboard theirPawns,
-                              PawnInfo* pi);
+  static Score evaluate_pawns(const Position& pos, Bitboard ourPawns, Bitboard theirPawns, PawnInfo* pi);
 
   unsigned size;
   PawnInfo* entries;

@@ -40,9 +40,7 @@ Application::Application() {
     genrand_int32();
 }
 
-Application::~Application() {
-  exit_threads();
-}
+Application::~Application() { exit_threads(); }
 
 void Application::initialize() {
   static Application instance;
@@ -67,8 +65,8 @@ std::string resize_table_to_hash_option() {
   if (TT.set_size(mb, table_threads(), uint64_t(more) * eval_caches_bytes()))
     return "";
   std::ostringstream s;
-  s << "info string cannot allocate " << mb << " MB for the transposition table, using "
-    << TT.size_mb() << " MB";
+  s << "info string cannot allocate " << mb << " MB for the transposition table, using " << TT.size_mb()
+    << " MB";
   return s.str();
 }
 

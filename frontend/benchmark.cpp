@@ -167,8 +167,7 @@ void benchmark(const std::string& commandLine, bool totalsToStdout) {
 
   std::ostream& totals = totalsToStdout ? std::cout : std::cerr;
   totals << "==============================="
-         << "\nTotal time (ms) : " << cnt
-         << "\nNodes searched  : " << totalNodes
+         << "\nTotal time (ms) : " << cnt << "\nNodes searched  : " << totalNodes
          << "\nNodes/second    : " << nps << std::endl;
   // On standard error a blank line closes the block; on standard output the speed
   // stays the last line.

@@ -13,26 +13,25 @@ namespace {
 
 // Printed for --help on standard output, and on standard error for a command line
 // the engine does not understand.
-const char UsageText[] =
-    "Usage: varnic\n"
-    "       varnic bench [<hash> <threads> [<limit> [<fens> [<type> [<timing>]]]]]\n"
-    "       varnic --help | -h\n"
-    "       varnic --version\n"
-    "\n"
-    "Without arguments Varnic plays chess over the UCI protocol on standard input and\n"
-    "output, the way chess GUIs and tournament managers run it (\"uci\" lists its\n"
-    "options, \"quit\" or the end of input ends it).\n"
-    "\n"
-    "bench runs the benchmark with a transposition table of <hash> MB and <threads>\n"
-    "threads: each position is searched for <limit> (default 60) seconds with <type>\n"
-    "time (the default), to <limit> plies with depth, for <limit> nodes with nodes,\n"
-    "or counted by perft to <limit> plies with perft. <fens> is default (the 16\n"
-    "built-in positions) or a file of FENs, one a line. The totals go to standard\n"
-    "error, and the elapsed time is appended to the file <timing> when one is named.\n"
-    "\"varnic bench\" alone is the signature benchmark, bench 16 1 12 default depth.\n"
-    "\n"
-    "--version prints the engine's name and version.\n"
-    "The options and the benchmark are described in the manual page: man varnic\n";
+const char UsageText[] = "Usage: varnic\n"
+                         "       varnic bench [<hash> <threads> [<limit> [<fens> [<type> [<timing>]]]]]\n"
+                         "       varnic --help | -h\n"
+                         "       varnic --version\n"
+                         "\n"
+                         "Without arguments Varnic plays chess over the UCI protocol on standard input and\n"
+                         "output, the way chess GUIs and tournament managers run it (\"uci\" lists its\n"
+                         "options, \"quit\" or the end of input ends it).\n"
+                         "\n"
+                         "bench runs the benchmark with a transposition table of <hash> MB and <threads>\n"
+                         "threads: each position is searched for <limit> (default 60) seconds with <type>\n"
+                         "time (the default), to <limit> plies with depth, for <limit> nodes with nodes,\n"
+                         "or counted by perft to <limit> plies with perft. <fens> is default (the 16\n"
+                         "built-in positions) or a file of FENs, one a line. The totals go to standard\n"
+                         "error, and the elapsed time is appended to the file <timing> when one is named.\n"
+                         "\"varnic bench\" alone is the signature benchmark, bench 16 1 12 default depth.\n"
+                         "\n"
+                         "--version prints the engine's name and version.\n"
+                         "The options and the benchmark are described in the manual page: man varnic\n";
 
 }  // namespace
 

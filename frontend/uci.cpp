@@ -126,8 +126,8 @@ void perft(std::istringstream& uip) {
   // The count recurses once per ply: beyond the search's ply limit it would only
   // run out of stack, and a negative depth doubled to half-plies can overflow.
   if (!perft_depth_ok(depth)) {
-    std::cout << "info string perft depth " << depth << " refused: it must be between "
-              << PerftMinDepth << " and " << PerftMaxDepth << std::endl;
+    std::cout << "info string perft depth " << depth << " refused: it must be between " << PerftMinDepth
+              << " and " << PerftMaxDepth << std::endl;
     return;
   }
 
@@ -144,13 +144,12 @@ void perft(std::istringstream& uip) {
 
 void print_keys() {
   std::ostringstream s;
-  s << std::hex << "key: " << RootPosition.get_key()
-    << "\nmaterial key: " << RootPosition.get_material_key()
+  s << std::hex << "key: " << RootPosition.get_key() << "\nmaterial key: " << RootPosition.get_material_key()
     << "\npawn key: " << RootPosition.get_pawn_key() << "\n";
   std::cout << s.str() << std::flush;
 }
 
-} // namespace
+}  // namespace
 
 std::string printable(const std::string& text) {
   const size_t MaxShown = 64;
@@ -195,8 +194,7 @@ bool execute_uci_command(const std::string& line) {
     Position pos(RootPosition);
     pos.set_chess960(get_option_value_bool(OptionUCIChess960));
     std::cout << eval_report(pos) << std::flush;
-  }
-  else if (token == "key")
+  } else if (token == "key")
     print_keys();
   else if (token == "perft")
     perft(uip);
@@ -275,8 +273,7 @@ void parse_go_limits(std::istream& is, const Position& pos, SearchLimits& l) {
       while (is >> token) {
         Move m = move_from_string(pos, token);
         if (m == MOVE_NONE || !move_is_legal(pos, m))
-          std::cout << "info string searchmoves: illegal move " << quoted(token) << " ignored"
-                    << std::endl;
+          std::cout << "info string searchmoves: illegal move " << quoted(token) << " ignored" << std::endl;
         else if (n < SearchLimits::MaxSearchMoves - 1)
           l.searchMoves[n++] = m;
       }

@@ -40,10 +40,14 @@ T converted(const std::string& text) {
 }
 
 template <>
-Depth converted<Depth>(const std::string& text) { return Depth(converted<int>(text)); }
+Depth converted<Depth>(const std::string& text) {
+  return Depth(converted<int>(text));
+}
 
 template <>
-std::string converted<std::string>(const std::string& text) { return text; }
+std::string converted<std::string>(const std::string& text) {
+  return text;
+}
 
 // The records inside the search's options that a row may name a field of; a field
 // of any other record does not compile.
@@ -62,16 +66,16 @@ class Route {
 public:
   template <class Record, typename T>
   Route(T Record::*field)
-    : write([field](const std::string& v, SearchOptions& o) {
-        part(o, static_cast<Record*>(nullptr)).*field = converted<T>(v);
-      }) {}
+      : write([field](const std::string& v, SearchOptions& o) {
+          part(o, static_cast<Record*>(nullptr)).*field = converted<T>(v);
+        }) {}
 
   // One of a pair of fields, [0] at non-PV and [1] at PV nodes (the extensions).
   template <class Record, typename T>
   Route(T (Record::*pair)[2], int index)
-    : write([pair, index](const std::string& v, SearchOptions& o) {
-        (part(o, static_cast<Record*>(nullptr)).*pair)[index] = converted<T>(v);
-      }) {}
+      : write([pair, index](const std::string& v, SearchOptions& o) {
+          (part(o, static_cast<Record*>(nullptr)).*pair)[index] = converted<T>(v);
+        }) {}
 
   Route(void (*a)()) : act(a) {}
 
@@ -100,16 +104,15 @@ struct Option {
   Route route = ReadByName;
 
   Option(bool def, OptionType t)
-    : defaultValue(def ? "1" : "0"), currentValue(def ? "1" : "0"), type(t),
-      idx(option_count()), minValue(0), maxValue(0) {}
+      : defaultValue(def ? "1" : "0"), currentValue(def ? "1" : "0"), type(t), idx(option_count()),
+        minValue(0), maxValue(0) {}
 
   Option(int def, int minv, int maxv)
-    : defaultValue(std::to_string(def)), currentValue(std::to_string(def)), type(SPIN),
-      idx(option_count()), minValue(minv), maxValue(maxv) {}
+      : defaultValue(std::to_string(def)), currentValue(std::to_string(def)), type(SPIN), idx(option_count()),
+        minValue(minv), maxValue(maxv) {}
 
   Option(const char* def, OptionType t)
-    : defaultValue(def), currentValue(def), type(t), idx(option_count()), minValue(0),
-      maxValue(0) {}
+      : defaultValue(def), currentValue(def), type(t), idx(option_count()), minValue(0), maxValue(0) {}
 
   bool operator<(const Option& o) const { return idx < o.idx; }
 };
@@ -184,23 +187,16 @@ void load_defaults() {
   add(OptionCowardice, Option(100, 0, 200), &EvalWeights::cowardice);
   add(OptionCheckExtensionPV, Option(2, 0, 2), Route(&SearchRules::CheckExtension, PV));
   add(OptionCheckExtensionNonPV, Option(1, 0, 2), Route(&SearchRules::CheckExtension, NonPV));
-  add(OptionSingleEvasionExtensionPV, Option(2, 0, 2),
-      Route(&SearchRules::SingleEvasionExtension, PV));
-  add(OptionSingleEvasionExtensionNonPV, Option(2, 0, 2),
-      Route(&SearchRules::SingleEvasionExtension, NonPV));
+  add(OptionSingleEvasionExtensionPV, Option(2, 0, 2), Route(&SearchRules::SingleEvasionExtension, PV));
+  add(OptionSingleEvasionExtensionNonPV, Option(2, 0, 2), Route(&SearchRules::SingleEvasionExtension, NonPV));
   add(OptionMateThreatExtensionPV, Option(0, 0, 2), Route(&SearchRules::MateThreatExtension, PV));
-  add(OptionMateThreatExtensionNonPV, Option(0, 0, 2),
-      Route(&SearchRules::MateThreatExtension, NonPV));
-  add(OptionPawnPushTo7thExtensionPV, Option(1, 0, 2),
-      Route(&SearchRules::PawnPushTo7thExtension, PV));
-  add(OptionPawnPushTo7thExtensionNonPV, Option(1, 0, 2),
-      Route(&SearchRules::PawnPushTo7thExtension, NonPV));
+  add(OptionMateThreatExtensionNonPV, Option(0, 0, 2), Route(&SearchRules::MateThreatExtension, NonPV));
+  add(OptionPawnPushTo7thExtensionPV, Option(1, 0, 2), Route(&SearchRules::PawnPushTo7thExtension, PV));
+  add(OptionPawnPushTo7thExtensionNonPV, Option(1, 0, 2), Route(&SearchRules::PawnPushTo7thExtension, NonPV));
   add(OptionPassedPawnExtensionPV, Option(1, 0, 2), Route(&SearchRules::PassedPawnExtension, PV));
-  add(OptionPassedPawnExtensionNonPV, Option(0, 0, 2),
-      Route(&SearchRules::PassedPawnExtension, NonPV));
+  add(OptionPassedPawnExtensionNonPV, Option(0, 0, 2), Route(&SearchRules::PassedPawnExtension, NonPV));
   add(OptionPawnEndgameExtensionPV, Option(2, 0, 2), Route(&SearchRules::PawnEndgameExtension, PV));
-  add(OptionPawnEndgameExtensionNonPV, Option(2, 0, 2),
-      Route(&SearchRules::PawnEndgameExtension, NonPV));
+  add(OptionPawnEndgameExtensionNonPV, Option(2, 0, 2), Route(&SearchRules::PawnEndgameExtension, NonPV));
   add(OptionRandomness, Option(0, 0, 10), ReadByName);
   add(OptionMinimumSplitDepth, Option(4, 4, 7), &SearchOptions::minimumSplitDepth);
   add(OptionMaxThreadsPerSplitPoint, Option(8, 4, 8), &SearchOptions::maxThreadsPerSplitPoint);
@@ -221,7 +217,7 @@ void set_default(const std::string& name, int value) {
   o.defaultValue = o.currentValue = std::to_string(value);
 }
 
-} // namespace
+}  // namespace
 
 bool read_leading_int(const std::string& text, int& n) {
   size_t i = 0;
@@ -259,9 +255,7 @@ void print_uci_options() {
   for (const Option& o : list) {
     out << "\noption name " << o.name << " type " << OptionTypeName[o.type];
     switch (o.type) {
-      case CHECK:
-        out << " default " << (o.defaultValue == "1" ? "true" : "false");
-        break;
+      case CHECK: out << " default " << (o.defaultValue == "1" ? "true" : "false"); break;
       case SPIN:
         out << " default " << o.defaultValue << " min " << o.minValue << " max " << o.maxValue;
         break;
@@ -270,24 +264,17 @@ void print_uci_options() {
         for (const std::string& v : o.comboValues)
           out << " var " << v;
         break;
-      case STRING:
-        out << " default " << o.defaultValue;
-        break;
-      case BUTTON:
-        break;
+      case STRING: out << " default " << o.defaultValue; break;
+      case BUTTON: break;
     }
   }
   out << '\n';
   std::cout << out.str() << std::flush;
 }
 
-int get_option_value_int(const std::string& optionName) {
-  return get_option_value<int>(optionName);
-}
+int get_option_value_int(const std::string& optionName) { return get_option_value<int>(optionName); }
 
-bool get_option_value_bool(const std::string& optionName) {
-  return get_option_value<bool>(optionName);
-}
+bool get_option_value_bool(const std::string& optionName) { return get_option_value<bool>(optionName); }
 
 std::string get_option_value_string(const std::string& optionName) {
   OptionsMap::const_iterator it = options.find(optionName);

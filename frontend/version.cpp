@@ -19,7 +19,7 @@ const char BuildSuffix[] = " 64bit";
 const char BuildSuffix[] = "";
 #endif
 
-} // namespace
+}  // namespace
 
 const std::string engine_name() { return std::string(AppName) + " " + EngineVersion + BuildSuffix; }
 

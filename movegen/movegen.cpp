@@ -67,8 +67,7 @@ MoveStack* generate_piece_moves(const Position& pos, MoveStack* mlist, Color us,
 }
 
 template <>
-MoveStack* generate_piece_moves<KING>(const Position& pos, MoveStack* mlist, Color us,
-                                      Bitboard target) {
+MoveStack* generate_piece_moves<KING>(const Position& pos, MoveStack* mlist, Color us, Bitboard target) {
   Square from = pos.king_square(us);
   return add_moves_from(mlist, from, StepAttackBB[WK][from] & target);
 }
@@ -187,9 +186,8 @@ MoveStack* generate_pawn_moves(const Position& pos, MoveStack* mlist, Bitboard d
 }
 
 template <MoveType Type>
-inline MoveStack* generate_pawn_moves(const Position& pos, MoveStack* mlist, Color us,
-                                      Bitboard dcPawns = 0, Square ksq = SQ_NONE,
-                                      Bitboard target = ~Bitboard(0)) {
+inline MoveStack* generate_pawn_moves(const Position& pos, MoveStack* mlist, Color us, Bitboard dcPawns = 0,
+                                      Square ksq = SQ_NONE, Bitboard target = ~Bitboard(0)) {
   return us == WHITE ? generate_pawn_moves<WHITE, Type>(pos, mlist, dcPawns, ksq, target)
                      : generate_pawn_moves<BLACK, Type>(pos, mlist, dcPawns, ksq, target);
 }
@@ -233,23 +231,20 @@ MoveStack* generate_castle_moves(const Position& pos, MoveStack* mlist, Color us
 }
 
 // Moves of the piece on from once it is known to be a discovered-check candidate.
-MoveStack* generate_discovered_checks(const Position& pos, MoveStack* mlist, Square from,
-                                      Square ksq) {
+MoveStack* generate_discovered_checks(const Position& pos, MoveStack* mlist, Square from, Square ksq) {
   Bitboard empty = pos.empty_squares();
   switch (pos.type_of_piece_on(from)) {
     case KNIGHT: return add_moves_from(mlist, from, StepAttackBB[WN][from] & empty);
     case BISHOP: return add_moves_from(mlist, from, bishop_attacks_bb(from, pos.occupied_squares()) & empty);
     case ROOK: return add_moves_from(mlist, from, rook_attacks_bb(from, pos.occupied_squares()) & empty);
-    case KING:
-      return add_moves_from(mlist, from, StepAttackBB[WK][from] & empty & ~QueenPseudoAttacks[ksq]);
+    case KING: return add_moves_from(mlist, from, StepAttackBB[WK][from] & empty & ~QueenPseudoAttacks[ksq]);
     default: return mlist;
   }
 }
 
 // Quiet moves of one piece type onto the squares that check the king on ksq.
 template <PieceType Pt>
-MoveStack* generate_direct_checks(const Position& pos, MoveStack* mlist, Color us, Bitboard dc,
-                                  Square ksq) {
+MoveStack* generate_direct_checks(const Position& pos, MoveStack* mlist, Color us, Bitboard dc, Square ksq) {
   Bitboard empty = pos.empty_squares();
   Bitboard checkSqs = (Pt == KNIGHT   ? StepAttackBB[WN][ksq]
                        : Pt == BISHOP ? bishop_attacks_bb(ksq, pos.occupied_squares())
@@ -436,8 +431,7 @@ bool move_is_legal(const Position& pos, const Move m, Bitboard pinned) {
     switch (diff) {
       case 7:
       case 9:
-        if (pos.color_of_piece_on(to) != opposite_color(us) ||
-            !bit_is_set(StepAttackBB[pc][from], to))
+        if (pos.color_of_piece_on(to) != opposite_color(us) || !bit_is_set(StepAttackBB[pc][from], to))
           return false;
         break;
       case 8:

@@ -18,8 +18,7 @@ enum Ambiguity { AMBIGUITY_NONE = 0, AMBIGUITY_FILE = 1, AMBIGUITY_RANK = 2, AMB
 // history and no search state.
 class SanMovePicker {
 public:
-  explicit SanMovePicker(const Position& p)
-      : pos(p), cur(moves), pinned(p.pinned_pieces(p.side_to_move())) {
+  explicit SanMovePicker(const Position& p) : pos(p), cur(moves), pinned(p.pinned_pieces(p.side_to_move())) {
     if (pos.is_check())
       last = generate_evasions(pos, moves);
     else
@@ -94,17 +93,10 @@ std::string move_to_san(Position& pos, Move m) {
     if (pt != PAWN) {
       san += piece_type_to_char(pt, true);
       switch (move_ambiguity(pos, m)) {
-        case AMBIGUITY_NONE:
-          break;
-        case AMBIGUITY_FILE:
-          san += file_to_char(square_file(from));
-          break;
-        case AMBIGUITY_RANK:
-          san += rank_to_char(square_rank(from));
-          break;
-        case AMBIGUITY_BOTH:
-          san += square_to_string(from);
-          break;
+        case AMBIGUITY_NONE: break;
+        case AMBIGUITY_FILE: san += file_to_char(square_file(from)); break;
+        case AMBIGUITY_RANK: san += rank_to_char(square_rank(from)); break;
+        case AMBIGUITY_BOTH: san += square_to_string(from); break;
       }
     }
     if (pos.move_is_capture(m)) {
@@ -161,8 +153,8 @@ std::string line_to_san(const Position& pos, const Move line[], int startColumn,
   return text;
 }
 
-std::string pretty_pv(const Position& pos, int time, int depth, uint64_t nodes, Value score,
-                      ValueType type, const Move pv[]) {
+std::string pretty_pv(const Position& pos, int time, int depth, uint64_t nodes, Value score, ValueType type,
+                      const Move pv[]) {
   char scoreText[32], timeText[32], line[128];
 
   if (score >= VALUE_MATE - 200)

@@ -24,7 +24,7 @@ std::string line_to_san(const Position& pos, const Move line[], int startColumn,
 
 // One search-log line: depth, bound, score in pawns or moves to mate, time, nodes
 // and the variation in SAN, in fixed columns.
-std::string pretty_pv(const Position& pos, int time, int depth, uint64_t nodes, Value score,
-                      ValueType type, const Move pv[]);
+std::string pretty_pv(const Position& pos, int time, int depth, uint64_t nodes, Value score, ValueType type,
+                      const Move pv[]);
 
 #endif

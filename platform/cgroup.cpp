@@ -188,13 +188,12 @@ bool memory_room_in(const std::vector<std::string>& dirs, const char* limitFile,
 
 uint64_t cgroup_memory_room(const std::string& root) {
   uint64_t room;
-  if (memory_room_in(group_directories(root, ""), "memory.max", "memory.current", { "inactive_file" },
-                     room))
+  if (memory_room_in(group_directories(root, ""), "memory.max", "memory.current", { "inactive_file" }, room))
     return room;
   // Version 1 counts the group and its children as total_*; an older kernel has
   // only "cache", all of the group's page cache.
-  if (memory_room_in(group_directories(root, "memory"), "memory.limit_in_bytes",
-                     "memory.usage_in_bytes", { "total_inactive_file", "cache" }, room))
+  if (memory_room_in(group_directories(root, "memory"), "memory.limit_in_bytes", "memory.usage_in_bytes",
+                     { "total_inactive_file", "cache" }, room))
     return room;
   return UINT64_MAX;
 }

@@ -7,18 +7,17 @@ namespace {
 
 void print_hit_rate(std::ostream& out) {
   uint64_t total = dbg_cnt0 ? dbg_cnt0 : 1;
-  out << "Total " << dbg_cnt0 << " Hit " << dbg_cnt1 << " hit rate (%) "
-      << (dbg_cnt1 * 100 / total) << std::endl;
+  out << "Total " << dbg_cnt0 << " Hit " << dbg_cnt1 << " hit rate (%) " << (dbg_cnt1 * 100 / total)
+      << std::endl;
 }
 
 void print_mean(std::ostream& out) {
   uint64_t total = dbg_cnt0 ? dbg_cnt0 : 1;
   // The sum is kept in two's complement, so read it back signed.
-  out << "Total " << dbg_cnt0 << " Mean "
-      << float(double(int64_t(dbg_cnt1)) / double(total)) << std::endl;
+  out << "Total " << dbg_cnt0 << " Mean " << float(double(int64_t(dbg_cnt1)) / double(total)) << std::endl;
 }
 
-} // namespace
+}  // namespace
 
 uint64_t dbg_cnt0 = 0;
 uint64_t dbg_cnt1 = 0;

@@ -17,9 +17,9 @@ namespace {
 // Standard input. Bytes read but not yet handed out wait in Pending, so the poll
 // must look there before asking the system.
 std::string Pending;
-size_t Scanned = 0;          // Pending[0, Scanned) holds no '\n'
+size_t Scanned = 0;  // Pending[0, Scanned) holds no '\n'
 bool InputEnded = false;
-bool Discarding = false;     // dropping the tail of an overlong line
+bool Discarding = false;  // dropping the tail of an overlong line
 
 // A line this long is cut: the engine keeps its memory bounded whatever arrives.
 const size_t MaxLineLength = size_t(8) << 20;
@@ -103,7 +103,7 @@ bool take_line(std::string& line) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 void set_input_read_function(InputReadFunction f) { ReadInput = f ? f : ::read; }
 
@@ -127,7 +127,7 @@ bool stdin_readable() {
   return select(16, &readfds, nullptr, nullptr, &timeout) > 0 && FD_ISSET(STDIN_FILENO, &readfds);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -152,7 +152,7 @@ void keep_line(const std::string& line) {
   }
 }
 
-} // namespace
+}  // namespace
 
 bool input_ended() { return InputEnded; }
 
@@ -166,7 +166,7 @@ void close_input() {
   Discarding = false;
 }
 
-} // namespace
+}  // namespace
 
 bool next_command_line(std::string& line) {
   if (Kept.empty()) {

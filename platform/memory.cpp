@@ -73,10 +73,10 @@ uint64_t mem_available(const std::string& root) {
   return found ? uint64_t(kb) << 10 : UINT64_MAX;
 }
 
-std::atomic<bool> Reporting{false};
-std::atomic<uint64_t> Reported{0};
-std::atomic<bool> ReportingSpace{false};
-std::atomic<uint64_t> ReportedSpace{0};
+std::atomic<bool> Reporting{ false };
+std::atomic<uint64_t> Reported{ 0 };
+std::atomic<bool> ReportingSpace{ false };
+std::atomic<uint64_t> ReportedSpace{ 0 };
 
 // Bytes of address space the process has mapped: the first number of statm, in pages.
 bool mapped_bytes(uint64_t& bytes) {

@@ -21,10 +21,10 @@
 namespace {
 
 // The test's steps of the system time, added to every reading.
-std::atomic<int64_t> SystemTimeStep{0};
+std::atomic<int64_t> SystemTimeStep{ 0 };
 
 // The test's processor count, 0 when none is reported.
-std::atomic<int> ReportedCpus{0};
+std::atomic<int> ReportedCpus{ 0 };
 
 }  // namespace
 

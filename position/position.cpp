@@ -95,7 +95,7 @@ bool fen_rejected(const char* reason) {
   return false;
 }
 
-} // namespace
+}  // namespace
 
 Position::Position(const Position& pos) { *this = pos; }
 
@@ -309,9 +309,7 @@ bool Position::parse_fen(const std::string& fen) {
     Color us = sideToMove, them = opposite_color(us);
     // The pawn that just made the double step stands in front of the square, the
     // square it came from and the square itself are empty.
-    if (relative_rank(us, sq) == RANK_6 &&
-        board[sq] == EMPTY &&
-        board[sq + pawn_push(us)] == EMPTY &&
+    if (relative_rank(us, sq) == RANK_6 && board[sq] == EMPTY && board[sq + pawn_push(us)] == EMPTY &&
         board[sq - pawn_push(us)] == piece_of_color_and_type(them, PAWN) &&
         (StepAttackBB[piece_of_color_and_type(them, PAWN)][sq] & pieces(PAWN, us)))
       st->epSquare = sq;
@@ -400,15 +398,23 @@ std::string Position::to_fen() const {
   if (st->castleRights == NO_CASTLES)
     fen += '-';
   else if (initialKFile == FILE_E && initialKRFile == FILE_H && initialQRFile == FILE_A) {
-    if (can_castle_kingside(WHITE)) fen += 'K';
-    if (can_castle_queenside(WHITE)) fen += 'Q';
-    if (can_castle_kingside(BLACK)) fen += 'k';
-    if (can_castle_queenside(BLACK)) fen += 'q';
+    if (can_castle_kingside(WHITE))
+      fen += 'K';
+    if (can_castle_queenside(WHITE))
+      fen += 'Q';
+    if (can_castle_kingside(BLACK))
+      fen += 'k';
+    if (can_castle_queenside(BLACK))
+      fen += 'q';
   } else {
-    if (can_castle_kingside(WHITE)) fen += char('A' + initialKRFile);
-    if (can_castle_queenside(WHITE)) fen += char('A' + initialQRFile);
-    if (can_castle_kingside(BLACK)) fen += char('a' + initialKRFile);
-    if (can_castle_queenside(BLACK)) fen += char('a' + initialQRFile);
+    if (can_castle_kingside(WHITE))
+      fen += char('A' + initialKRFile);
+    if (can_castle_queenside(WHITE))
+      fen += char('A' + initialQRFile);
+    if (can_castle_kingside(BLACK))
+      fen += char('a' + initialKRFile);
+    if (can_castle_queenside(BLACK))
+      fen += char('a' + initialQRFile);
   }
 
   fen += ' ';
@@ -560,16 +566,19 @@ void Position::flipped_copy(const Position& original) {
   for (Square s = SQ_A1; s <= SQ_H8; s++)
     if (!pos.square_is_empty(s)) {
       Piece p = pos.piece_on(s);
-      put_piece(piece_of_color_and_type(opposite_color(color_of_piece(p)), type_of_piece(p)),
-                flip_square(s));
+      put_piece(piece_of_color_and_type(opposite_color(color_of_piece(p)), type_of_piece(p)), flip_square(s));
     }
 
   sideToMove = opposite_color(pos.side_to_move());
 
-  if (pos.can_castle_kingside(WHITE)) allow_oo(BLACK);
-  if (pos.can_castle_queenside(WHITE)) allow_ooo(BLACK);
-  if (pos.can_castle_kingside(BLACK)) allow_oo(WHITE);
-  if (pos.can_castle_queenside(BLACK)) allow_ooo(WHITE);
+  if (pos.can_castle_kingside(WHITE))
+    allow_oo(BLACK);
+  if (pos.can_castle_queenside(WHITE))
+    allow_ooo(BLACK);
+  if (pos.can_castle_kingside(BLACK))
+    allow_oo(WHITE);
+  if (pos.can_castle_queenside(BLACK))
+    allow_ooo(WHITE);
 
   initialKFile = pos.initialKFile;
   initialKRFile = pos.initialKRFile;
@@ -678,8 +687,8 @@ bool Position::is_consistent(int* failedStep) const {
 
   // 22: an en-passant square has the pawn that just made the double step in front of it
   step = 22;
-  if (ep_square() != SQ_NONE &&
-      piece_on(ep_square() - pawn_push(sideToMove)) != piece_of_color_and_type(opposite_color(sideToMove), PAWN))
+  if (ep_square() != SQ_NONE && piece_on(ep_square() - pawn_push(sideToMove)) !=
+                                    piece_of_color_and_type(opposite_color(sideToMove), PAWN))
     return false;
 
   step = 0;

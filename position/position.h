@@ -122,12 +122,8 @@ public:
   bool can_castle_kingside(Color c) const { return (st->castleRights & (WHITE_OO << c)) != 0; }
   bool can_castle_queenside(Color c) const { return (st->castleRights & (WHITE_OOO << c)) != 0; }
   bool can_castle(Color c) const { return can_castle_kingside(c) || can_castle_queenside(c); }
-  Square initial_kr_square(Color c) const {
-    return relative_square(c, make_square(initialKRFile, RANK_1));
-  }
-  Square initial_qr_square(Color c) const {
-    return relative_square(c, make_square(initialQRFile, RANK_1));
-  }
+  Square initial_kr_square(Color c) const { return relative_square(c, make_square(initialKRFile, RANK_1)); }
+  Square initial_qr_square(Color c) const { return relative_square(c, make_square(initialQRFile, RANK_1)); }
 
   // Checks
   Bitboard checkers() const { return st->checkersBB; }
@@ -158,8 +154,10 @@ public:
   // Attacks
   Bitboard attackers_to(Square s) const;
   Bitboard attacks_from(Piece p, Square s) const;
-  template <PieceType Pt> Bitboard attacks_from(Square s) const;
-  template <PieceType Pt> Bitboard attacks_from(Square s, Color c) const;
+  template <PieceType Pt>
+  Bitboard attacks_from(Square s) const;
+  template <PieceType Pt>
+  Bitboard attacks_from(Square s, Color c) const;
   Bitboard pinned_pieces(Color c) const;
   Bitboard discovered_check_candidates(Color c) const;
 
@@ -167,9 +165,7 @@ public:
   bool pl_move_is_legal(Move m, Bitboard pinned) const;
   // The movers whose moves pl_move_is_legal may refuse, en passant apart: the king
   // and the pinned pieces. Any other pseudo-legal move is legal as generated.
-  Bitboard legality_suspects(Bitboard pinned) const {
-    return pinned | SetMaskBB[king_square(sideToMove)];
-  }
+  Bitboard legality_suspects(Bitboard pinned) const { return pinned | SetMaskBB[king_square(sideToMove)]; }
   bool pl_move_is_evasion(Move m, Bitboard pinned) const;
   bool move_is_check(Move m) const;
   bool move_is_check(Move m, const CheckInfo& ci) const;
@@ -241,7 +237,8 @@ private:
   void move_castling_pieces(Color us, Square kfrom, Square rfrom, Square kto, Square rto);
   void undo_castle_move(Move m);
   void remove_from_piece_list(Color c, PieceType pt, Square s);
-  template <bool FindPinned> Bitboard hidden_checkers(Color c) const;
+  template <bool FindPinned>
+  Bitboard hidden_checkers(Color c) const;
 
   // Board
   Piece board[64];

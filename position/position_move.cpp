@@ -29,22 +29,26 @@ CheckInfo::CheckInfo(const Position& pos) {
 // Attack queries
 
 Bitboard Position::attackers_to(Square s) const {
-  return (StepAttackBB[BP][s] & pieces(PAWN, WHITE))
-       | (StepAttackBB[WP][s] & pieces(PAWN, BLACK))
-       | (StepAttackBB[WN][s] & pieces(KNIGHT))
-       | (StepAttackBB[WK][s] & pieces(KING))
-       | (rook_attacks_bb(s, occupied_squares()) & pieces(ROOK, QUEEN))
-       | (bishop_attacks_bb(s, occupied_squares()) & pieces(BISHOP, QUEEN));
+  return (StepAttackBB[BP][s] & pieces(PAWN, WHITE)) | (StepAttackBB[WP][s] & pieces(PAWN, BLACK)) |
+         (StepAttackBB[WN][s] & pieces(KNIGHT)) | (StepAttackBB[WK][s] & pieces(KING)) |
+         (rook_attacks_bb(s, occupied_squares()) & pieces(ROOK, QUEEN)) |
+         (bishop_attacks_bb(s, occupied_squares()) & pieces(BISHOP, QUEEN));
 }
 
 Bitboard Position::attacks_from(Piece p, Square s) const {
   switch (p) {
-    case WP: case BP: return StepAttackBB[p][s];
-    case WN: case BN: return StepAttackBB[WN][s];
-    case WB: case BB: return bishop_attacks_bb(s, occupied_squares());
-    case WR: case BR: return rook_attacks_bb(s, occupied_squares());
-    case WQ: case BQ: return queen_attacks_bb(s, occupied_squares());
-    case WK: case BK: return StepAttackBB[WK][s];
+    case WP:
+    case BP: return StepAttackBB[p][s];
+    case WN:
+    case BN: return StepAttackBB[WN][s];
+    case WB:
+    case BB: return bishop_attacks_bb(s, occupied_squares());
+    case WR:
+    case BR: return rook_attacks_bb(s, occupied_squares());
+    case WQ:
+    case BQ: return queen_attacks_bb(s, occupied_squares());
+    case WK:
+    case BK: return StepAttackBB[WK][s];
     default: return EmptyBoardBB;
   }
 }
@@ -58,8 +62,8 @@ Bitboard Position::hidden_checkers(Color c) const {
   Color sliderColor = FindPinned ? opposite_color(c) : c;
   Square ksq = king_square(kingColor);
 
-  Bitboard pinners = (pieces(ROOK, QUEEN, sliderColor) & RookPseudoAttacks[ksq])
-                   | (pieces(BISHOP, QUEEN, sliderColor) & BishopPseudoAttacks[ksq]);
+  Bitboard pinners = (pieces(ROOK, QUEEN, sliderColor) & RookPseudoAttacks[ksq]) |
+                     (pieces(BISHOP, QUEEN, sliderColor) & BishopPseudoAttacks[ksq]);
   if (FindPinned)
     pinners &= ~st->checkersBB;
 
@@ -89,8 +93,8 @@ bool Position::move_attacks_square(Move m, Square s) const {
   Bitboard occ = occupied_squares();
   clear_bit(occ, from);
   set_bit(occ, to);
-  Bitboard xray = (bishop_attacks_bb(s, occ) & pieces(BISHOP, QUEEN, us))
-                | (rook_attacks_bb(s, occ) & pieces(ROOK, QUEEN, us));
+  Bitboard xray = (bishop_attacks_bb(s, occ) & pieces(BISHOP, QUEEN, us)) |
+                  (rook_attacks_bb(s, occ) & pieces(ROOK, QUEEN, us));
   return (xray & ~attacks_from<QUEEN>(s)) != EmptyBoardBB;
 }
 
@@ -113,16 +117,15 @@ bool Position::pl_move_is_legal(Move m, Bitboard pinned) const {
     clear_bit(b, from);
     clear_bit(b, capsq);
     set_bit(b, to);
-    return !(rook_attacks_bb(ksq, b) & pieces(ROOK, QUEEN, them))
-        && !(bishop_attacks_bb(ksq, b) & pieces(BISHOP, QUEEN, them));
+    return !(rook_attacks_bb(ksq, b) & pieces(ROOK, QUEEN, them)) &&
+           !(bishop_attacks_bb(ksq, b) & pieces(BISHOP, QUEEN, them));
   }
 
   if (from == ksq)
     return !(attackers_to(to) & pieces_of_color(them));
 
-  return !pinned
-      || !bit_is_set(pinned, from)
-      || direction_between_squares(from, ksq) == direction_between_squares(to, ksq);
+  return !pinned || !bit_is_set(pinned, from) ||
+         direction_between_squares(from, ksq) == direction_between_squares(to, ksq);
 }
 
 bool Position::pl_move_is_evasion(Move m, Bitboard pinned) const {
@@ -213,8 +216,8 @@ bool Position::move_is_check(Move m, const CheckInfo& ci) const {
     clear_bit(b, from);
     clear_bit(b, capsq);
     set_bit(b, to);
-    return (rook_attacks_bb(ksq, b) & pieces(ROOK, QUEEN, us))
-        || (bishop_attacks_bb(ksq, b) & pieces(BISHOP, QUEEN, us));
+    return (rook_attacks_bb(ksq, b) & pieces(ROOK, QUEEN, us)) ||
+           (bishop_attacks_bb(ksq, b) & pieces(BISHOP, QUEEN, us));
   }
 
   if (move_is_castle(m)) {
@@ -250,14 +253,12 @@ bool Position::move_is_capture_or_promotion(Move m) const {
 
 bool Position::move_is_passed_pawn_push(Move m) const {
   Color us = side_to_move();
-  return piece_on(move_from(m)) == piece_of_color_and_type(us, PAWN)
-      && pawn_is_passed(us, move_to(m));
+  return piece_on(move_from(m)) == piece_of_color_and_type(us, PAWN) && pawn_is_passed(us, move_to(m));
 }
 
 bool Position::opposite_colored_bishops() const {
-  return pieceCount[WHITE][BISHOP] == 1
-      && pieceCount[BLACK][BISHOP] == 1
-      && square_color(pieceList[WHITE][BISHOP][0]) != square_color(pieceList[BLACK][BISHOP][0]);
+  return pieceCount[WHITE][BISHOP] == 1 && pieceCount[BLACK][BISHOP] == 1 &&
+         square_color(pieceList[WHITE][BISHOP][0]) != square_color(pieceList[BLACK][BISHOP][0]);
 }
 
 // ---------------------------------------------------------------------------
@@ -374,8 +375,8 @@ void Position::do_move(Move m, StateInfo& newSt, const CheckInfo& ci, bool moveI
     set_bit(byTypeBB[prom], to);
     board[to] = promPiece;
 
-    st->materialKey ^= zobMaterial[us][PAWN][pieceCount[us][PAWN]]
-                     ^ zobMaterial[us][prom][pieceCount[us][prom] + 1];
+    st->materialKey ^= zobMaterial[us][PAWN][pieceCount[us][PAWN]] ^
+                       zobMaterial[us][prom][pieceCount[us][prom] + 1];
 
     remove_from_piece_list(us, PAWN, to);
 

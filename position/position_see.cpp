@@ -18,7 +18,7 @@ const int seeValues[18] = {
 };
 // clang-format on
 
-} // namespace
+}  // namespace
 
 int Position::see(Move m) const {
   assert(move_is_ok(m));
@@ -50,12 +50,10 @@ namespace {
 
 // Every piece of either colour attacking to when the pieces on occ are the board.
 inline Bitboard exchange_attackers(const Position& pos, Square to, Bitboard occ) {
-  return (rook_attacks_bb(to, occ) & pos.pieces(ROOK, QUEEN))
-       | (bishop_attacks_bb(to, occ) & pos.pieces(BISHOP, QUEEN))
-       | (StepAttackBB[WN][to] & pos.pieces(KNIGHT))
-       | (StepAttackBB[WK][to] & pos.pieces(KING))
-       | (StepAttackBB[WP][to] & pos.pieces(PAWN, BLACK))
-       | (StepAttackBB[BP][to] & pos.pieces(PAWN, WHITE));
+  return (rook_attacks_bb(to, occ) & pos.pieces(ROOK, QUEEN)) |
+         (bishop_attacks_bb(to, occ) & pos.pieces(BISHOP, QUEEN)) |
+         (StepAttackBB[WN][to] & pos.pieces(KNIGHT)) | (StepAttackBB[WK][to] & pos.pieces(KING)) |
+         (StepAttackBB[WP][to] & pos.pieces(PAWN, BLACK)) | (StepAttackBB[BP][to] & pos.pieces(PAWN, WHITE));
 }
 
 // The exchange after a first capture that can be answered: occ is the board after

@@ -47,9 +47,7 @@ InputCommand SearchControl::read_command() {
 
 SearchControl::CommandOutcome SearchControl::act_on(InputCommand c) {
   switch (c) {
-    case CMD_QUIT:
-      Quit = true;
-      [[fallthrough]];
+    case CMD_QUIT: Quit = true; [[fallthrough]];
     case CMD_STOP:
       Shared.AbortSearch = true;
       Time.PonderSearch = false;
@@ -68,11 +66,9 @@ SearchControl::CommandOutcome SearchControl::act_on(InputCommand c) {
       OutputLine().str("readyok").send();
       return KEEP_READING;
 
-    case CMD_END_OF_INPUT:
-      return INPUT_OVER;
+    case CMD_END_OF_INPUT: return INPUT_OVER;
 
-    default:
-      return KEEP_READING;
+    default: return KEEP_READING;
   }
 }
 

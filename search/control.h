@@ -19,10 +19,10 @@ struct SearchLimits;
 struct alignas(64) SharedSearchState {
   // The search must stop now; every node then returns at once. Only goes from
   // false to true during a search.
-  std::atomic<bool> AbortSearch{false};
+  std::atomic<bool> AbortSearch{ false };
   // The current iteration: 1 while the root moves get their first scores, then
   // 2, 3, ...; the split test reads it.
-  std::atomic<int> Iteration{1};
+  std::atomic<int> Iteration{ 1 };
 };
 
 // Used by the main thread (thread 0) alone, but for the flags it raises for all:
@@ -71,9 +71,9 @@ public:
 private:
   // What a command read during a search leaves to the reader.
   enum CommandOutcome {
-    KEEP_READING,  // the search goes on as it was (or as a normal search, at "ponderhit")
-    MOVE_RELEASED, // "stop", "quit" or "ponderhit": the interface takes the move now
-    INPUT_OVER     // the end of input without the meaning of "quit": nothing more comes
+    KEEP_READING,   // the search goes on as it was (or as a normal search, at "ponderhit")
+    MOVE_RELEASED,  // "stop", "quit" or "ponderhit": the interface takes the move now
+    INPUT_OVER      // the end of input without the meaning of "quit": nothing more comes
   };
 
   // The next command of standard input, the end of input read as "quit" when it

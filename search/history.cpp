@@ -56,4 +56,3 @@ void Gains::set_gain(Piece p, Square to, Value delta) {
   int g = load(e);
   save(e, g > int(delta) ? g - 1 : int(delta));
 }
-

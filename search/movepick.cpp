@@ -15,11 +15,11 @@ namespace {
 // The gains of a picker given none.
 const Gains NoGains;
 
-const unsigned char MainSearchPhaseTable[] = {
-  PH_TT_MOVES, PH_GOOD_CAPTURES, PH_KILLERS, PH_NONCAPTURES, PH_BAD_CAPTURES, PH_STOP};
-const unsigned char EvasionsPhaseTable[] = {PH_TT_MOVES, PH_EVASIONS, PH_STOP};
-const unsigned char QsearchWithChecksPhaseTable[] = {PH_TT_MOVES, PH_QCAPTURES, PH_QCHECKS, PH_STOP};
-const unsigned char QsearchWithoutChecksPhaseTable[] = {PH_TT_MOVES, PH_QCAPTURES, PH_STOP};
+const unsigned char MainSearchPhaseTable[] = { PH_TT_MOVES,    PH_GOOD_CAPTURES, PH_KILLERS,
+                                               PH_NONCAPTURES, PH_BAD_CAPTURES,  PH_STOP };
+const unsigned char EvasionsPhaseTable[] = { PH_TT_MOVES, PH_EVASIONS, PH_STOP };
+const unsigned char QsearchWithChecksPhaseTable[] = { PH_TT_MOVES, PH_QCAPTURES, PH_QCHECKS, PH_STOP };
+const unsigned char QsearchWithoutChecksPhaseTable[] = { PH_TT_MOVES, PH_QCAPTURES, PH_STOP };
 
 // Stable descending sort: an entry moves left only past strictly smaller scores.
 // The entry before first must not score below any in the range (a sentinel or an
@@ -44,9 +44,11 @@ MoveStack* partition_positive(MoveStack* first, MoveStack* last) {
   MoveStack* p = first - 1;
   d->score = -1;  // stops the front cursor at the end
   do {
-    while ((++p)->score > 0) {}
+    while ((++p)->score > 0) {
+    }
     if (p != d) {
-      while (--d != p && d->score <= 0) {}
+      while (--d != p && d->score <= 0) {
+      }
       MoveStack tmp = *p;
       *p = *d;
       *d = tmp;
@@ -64,8 +66,8 @@ bool is_noncapture_kind(const Position& pos, Move m) {
 
 }  // namespace
 
-MovePicker::MovePicker(const Position& p, Move ttm, Depth d, const History& h,
-                       const SearchStack* ss, Value beta, const Gains* g)
+MovePicker::MovePicker(const Position& p, Move ttm, Depth d, const History& h, const SearchStack* ss,
+                       Value beta, const Gains* g)
     : pos(p), H(h), gains(g ? *g : NoGains), badCaptureThreshold(0), phase(PH_STOP), evasionCount(0) {
   bool inCheck = p.is_check();
 
@@ -109,55 +111,49 @@ void MovePicker::go_next_phase() {
   phase = *phasePtr++;
 
   switch (phase) {
-  case PH_TT_MOVES:
-    curMove = ttMoves;
-    lastMove = ttMoves + 2;
-    return;
+    case PH_TT_MOVES:
+      curMove = ttMoves;
+      lastMove = ttMoves + 2;
+      return;
 
-  case PH_GOOD_CAPTURES:
-  case PH_QCAPTURES:
-    lastMove = generate_captures(pos, list());
-    score_captures();
-    return;
+    case PH_GOOD_CAPTURES:
+    case PH_QCAPTURES:
+      lastMove = generate_captures(pos, list());
+      score_captures();
+      return;
 
-  case PH_KILLERS:
-    curMove = killers;
-    lastMove = killers + 2;
-    return;
+    case PH_KILLERS:
+      curMove = killers;
+      lastMove = killers + 2;
+      return;
 
-  case PH_NONCAPTURES:
-    lastMove = generate_noncaptures(pos, list());
-    score_noncaptures();
-    lastGoodNonCapture = partition_positive(list(), lastMove);
-    insertion_sort(list(), lastGoodNonCapture);
-    return;
+    case PH_NONCAPTURES:
+      lastMove = generate_noncaptures(pos, list());
+      score_noncaptures();
+      lastGoodNonCapture = partition_positive(list(), lastMove);
+      insertion_sort(list(), lastGoodNonCapture);
+      return;
 
-  case PH_BAD_CAPTURES:
-    curMove = badCaptures;
-    lastMove = lastBadCapture;
-    return;
+    case PH_BAD_CAPTURES:
+      curMove = badCaptures;
+      lastMove = lastBadCapture;
+      return;
 
-  case PH_EVASIONS:
-    assert(pos.is_check());
-    lastMove = generate_evasions(pos, list());
-    evasionCount = int(lastMove - list());
-    if (evasionCount > 1)
-      score_evasions();
-    else
-      list()[0].score = 0;
-    return;
+    case PH_EVASIONS:
+      assert(pos.is_check());
+      lastMove = generate_evasions(pos, list());
+      evasionCount = int(lastMove - list());
+      if (evasionCount > 1)
+        score_evasions();
+      else
+        list()[0].score = 0;
+      return;
 
-  case PH_QCHECKS:
-    lastMove = generate_non_capture_checks(pos, list());
-    return;
+    case PH_QCHECKS: lastMove = generate_non_capture_checks(pos, list()); return;
 
-  case PH_STOP:
-    lastMove = curMove;
-    return;
+    case PH_STOP: lastMove = curMove; return;
 
-  default:
-    assert(false);
-    return;
+    default: assert(false); return;
   }
 }
 
@@ -201,8 +197,8 @@ void MovePicker::score_evasions() {
     if (seeValue < 0)
       cur->score = seeValue - HistoryMax;
     else if (pos.move_is_capture(m))
-      cur->score = int(pos.midgame_value_of_piece_on(move_to(m))) -
-                   int(pos.type_of_piece_on(move_from(m))) + HistoryMax;
+      cur->score = int(pos.midgame_value_of_piece_on(move_to(m))) - int(pos.type_of_piece_on(move_from(m))) +
+                   HistoryMax;
     else
       cur->score = H.move_ordering_score(pos.piece_on(move_from(m)), move_to(m));
   }
@@ -231,72 +227,69 @@ Move MovePicker::next_move() {
   while (true) {
     while (curMove != lastMove) {
       switch (phase) {
-      case PH_TT_MOVES:
-        move = curMove->move;
-        // A table move not returned here must not be held against the
-        // generated lists: drop it from the exclusions.
-        if (move != MOVE_NONE && move_is_legal(pos, move, pinned)) {
-          curMove++;
-          return move;
-        }
-        (curMove++)->move = MOVE_NONE;
-        break;
-
-      case PH_GOOD_CAPTURES:
-        move = pick_best(curMove++, lastMove).move;
-        if (move != ttMoves[0].move && move != ttMoves[1].move && is_legal(move)) {
-          int seeValue = int(pos.see_sign(move));
-          if (seeValue >= badCaptureThreshold)
+        case PH_TT_MOVES:
+          move = curMove->move;
+          // A table move not returned here must not be held against the
+          // generated lists: drop it from the exclusions.
+          if (move != MOVE_NONE && move_is_legal(pos, move, pinned)) {
+            curMove++;
             return move;
-          // Losing capture: keep it for the last stage. It comes from one capture
-          // list, so the deferred list cannot overflow.
-          assert(lastBadCapture < badCaptures + MAX_MOVES);
-          lastBadCapture->move = move;
-          lastBadCapture->score = seeValue;
-          lastBadCapture++;
-        }
-        break;
+          }
+          (curMove++)->move = MOVE_NONE;
+          break;
 
-      case PH_KILLERS:
-        move = curMove->move;
-        if (move != MOVE_NONE && move != ttMoves[0].move && move != ttMoves[1].move &&
-            (curMove == killers || move != killers[0].move) && is_noncapture_kind(pos, move) &&
-            move_is_legal(pos, move, pinned)) {
-          curMove++;
-          return move;
-        }
-        (curMove++)->move = MOVE_NONE;
-        break;
+        case PH_GOOD_CAPTURES:
+          move = pick_best(curMove++, lastMove).move;
+          if (move != ttMoves[0].move && move != ttMoves[1].move && is_legal(move)) {
+            int seeValue = int(pos.see_sign(move));
+            if (seeValue >= badCaptureThreshold)
+              return move;
+            // Losing capture: keep it for the last stage. It comes from one capture
+            // list, so the deferred list cannot overflow.
+            assert(lastBadCapture < badCaptures + MAX_MOVES);
+            lastBadCapture->move = move;
+            lastBadCapture->score = seeValue;
+            lastBadCapture++;
+          }
+          break;
 
-      case PH_NONCAPTURES:
-        // The non-positive tail is sorted only if the node gets that far.
-        if (curMove == lastGoodNonCapture)
-          insertion_sort(lastGoodNonCapture, lastMove);
-        move = (curMove++)->move;
-        if (move != ttMoves[0].move && move != ttMoves[1].move && move != killers[0].move &&
-            move != killers[1].move && is_legal(move))
-          return move;
-        break;
+        case PH_KILLERS:
+          move = curMove->move;
+          if (move != MOVE_NONE && move != ttMoves[0].move && move != ttMoves[1].move &&
+              (curMove == killers || move != killers[0].move) && is_noncapture_kind(pos, move) &&
+              move_is_legal(pos, move, pinned)) {
+            curMove++;
+            return move;
+          }
+          (curMove++)->move = MOVE_NONE;
+          break;
 
-      case PH_BAD_CAPTURES:
-        return pick_best(curMove++, lastMove).move;
+        case PH_NONCAPTURES:
+          // The non-positive tail is sorted only if the node gets that far.
+          if (curMove == lastGoodNonCapture)
+            insertion_sort(lastGoodNonCapture, lastMove);
+          move = (curMove++)->move;
+          if (move != ttMoves[0].move && move != ttMoves[1].move && move != killers[0].move &&
+              move != killers[1].move && is_legal(move))
+            return move;
+          break;
 
-      case PH_EVASIONS:
-      case PH_QCAPTURES:
-        move = pick_best(curMove++, lastMove).move;
-        if (move != ttMoves[0].move && move != ttMoves[1].move && is_legal(move))
-          return move;
-        break;
+        case PH_BAD_CAPTURES: return pick_best(curMove++, lastMove).move;
 
-      case PH_QCHECKS:
-        move = (curMove++)->move;
-        if (move != ttMoves[0].move && move != ttMoves[1].move && is_legal(move))
-          return move;
-        break;
+        case PH_EVASIONS:
+        case PH_QCAPTURES:
+          move = pick_best(curMove++, lastMove).move;
+          if (move != ttMoves[0].move && move != ttMoves[1].move && is_legal(move))
+            return move;
+          break;
 
-      default:
-        assert(false);
-        return MOVE_NONE;
+        case PH_QCHECKS:
+          move = (curMove++)->move;
+          if (move != ttMoves[0].move && move != ttMoves[1].move && is_legal(move))
+            return move;
+          break;
+
+        default: assert(false); return MOVE_NONE;
       }
     }
     if (phase == PH_STOP)

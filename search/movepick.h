@@ -31,9 +31,8 @@ public:
   // ss is the node's search-stack record (null in the quiescence search and in
   // perft); beta decides with ss->eval whether slightly losing captures stay early;
   // gains are the searching thread's (none: every gain counts as 0).
-  MovePicker(const Position& p, Move ttm, Depth d, const History& h,
-             const SearchStack* ss = nullptr, Value beta = -VALUE_INFINITE,
-             const Gains* gains = nullptr);
+  MovePicker(const Position& p, Move ttm, Depth d, const History& h, const SearchStack* ss = nullptr,
+             Value beta = -VALUE_INFINITE, const Gains* gains = nullptr);
   MovePicker(const MovePicker&) = delete;
   MovePicker& operator=(const MovePicker&) = delete;
 
@@ -83,8 +82,8 @@ inline bool MovePicker::needs_legality_call(Move m) const {
 inline Move MovePicker::get_next_move() {
   if (phase == PH_NONCAPTURES && curMove != lastMove && curMove != lastGoodNonCapture) {
     Move m = curMove->move;
-    if (m != ttMoves[0].move && m != ttMoves[1].move && m != killers[0].move &&
-        m != killers[1].move && !needs_legality_call(m)) {
+    if (m != ttMoves[0].move && m != ttMoves[1].move && m != killers[0].move && m != killers[1].move &&
+        !needs_legality_call(m)) {
       curMove++;
       return m;
     }

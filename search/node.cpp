@@ -84,8 +84,8 @@ STEP_INLINE Value enter_node(const Position& pos, SearchStack ss[], int ply, int
 
 // Whether the table's move is singular: searched without it, at half depth, the
 // node stays well below the table's lower bound, so that move alone holds the value.
-bool move_is_singular(Position& pos, SearchStack ss[], const TTEntry* tte, Move move, Depth depth,
-                      int ply, int threadID) {
+bool move_is_singular(Position& pos, SearchStack ss[], const TTEntry* tte, Move move, Depth depth, int ply,
+                      int threadID) {
   if (!(tte->type() & VALUE_TYPE_LOWER) || tte->depth() < depth - 3 * OnePly)
     return false;
 
@@ -161,12 +161,11 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
   CheckInfo ci(pos);
   Move move;
 
-  while (alpha < beta && (move = mp.get_next_move()) != MOVE_NONE &&
-         !TM.thread_should_stop(threadID)) {
+  while (alpha < beta && (move = mp.get_next_move()) != MOVE_NONE && !TM.thread_should_stop(threadID)) {
     assert(move_is_ok(move));
 
-    MoveFacts f = examine_move(context.Rules, pos, move, ci, true,
-                               isCheck && mp.number_of_evasions() == 1, mateThreat);
+    MoveFacts f = examine_move(context.Rules, pos, move, ci, true, isCheck && mp.number_of_evasions() == 1,
+                               mateThreat);
     f.ext = singular_extension(pos, ss, tte, move, f.ext, depth, SingularExtensionDepthAtPVNodes, ply,
                                threadID);
     const Depth newDepth = Depth(depth - OnePly + f.ext);
@@ -176,12 +175,12 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
     // moves are tried shallower first; one that beats alpha is searched again.
     Depth r = late_move_reduction<true>(f, move, ss[ply], depth, 3 * OnePly, moveCount);
     Value value = search_move<PV_NODE, false>(pos, ss, ply, move, f, st, ci, moveCount == 1, alpha, beta,
-                                        newDepth, r, threadID);
+                                              newDepth, r, threadID);
     note_move_value(ss, ply, move, value, bestValue, alpha);
 
     if (ok_to_split(context.Control.Shared, bestValue, beta, depth, threadID) &&
-        split_node(pos, ss, ply, &alpha, beta, &bestValue, depth, mateThreat, &moveCount, &mp,
-                   threadID, true))
+        split_node(pos, ss, ply, &alpha, beta, &bestValue, depth, mateThreat, &moveCount, &mp, threadID,
+                   true))
       break;
   }
 
@@ -193,15 +192,15 @@ Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth 
   if (search_stopped(threadID))
     return bestValue;
 
-  store_node_result(pos, ss, ply, pos.get_key(), bestValue, oldAlpha, beta, depth, movesSearched,
-                    moveCount, threadID);
+  store_node_result(pos, ss, ply, pos.get_key(), bestValue, oldAlpha, beta, depth, movesSearched, moveCount,
+                    threadID);
   return bestValue;
 }
 
 // Search a node off the principal variation with the null window beta - 1, beta;
 // excludedMove (the singular test) is left out and keys its own table entries.
-Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
-             bool allowNullmove, int threadID, Move excludedMove) {
+Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, bool allowNullmove,
+             int threadID, Move excludedMove) {
   assert(beta >= -VALUE_INFINITE && beta <= VALUE_INFINITE);
   assert(ply >= 0 && ply < PLY_MAX);
 
@@ -251,8 +250,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
   // Razoring: far below beta at low depth, the quiescence search decides.
   Value rbeta = Value(beta - razor_margin(depth));
   if (refinedValue < rbeta && ttMove == MOVE_NONE && ss[ply - 1].currentMove != MOVE_NULL &&
-      depth < RazorDepth && !isCheck && !value_is_mate(beta) &&
-      !pos.has_pawn_on_7th(pos.side_to_move())) {
+      depth < RazorDepth && !isCheck && !value_is_mate(beta) && !pos.has_pawn_on_7th(pos.side_to_move())) {
     Value v = qsearch(pos, ss, rbeta - 1, rbeta, Depth(0), ply, threadID);
     if (v < rbeta)
       return v;  // the quiescence value itself, not raised by the margin
@@ -302,8 +300,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
         // fails low, so that move fails high and is searched again at full depth.
         ss[ply].threatMove = ss[ply + 1].currentMove;
 
-        if (depth < ThreatDepth && ss[ply - 1].reduction &&
-            ss[ply].threatMove != MOVE_NONE &&
+        if (depth < ThreatDepth && ss[ply - 1].reduction && ss[ply].threatMove != MOVE_NONE &&
             connected_moves(pos, ss[ply - 1].currentMove, ss[ply].threatMove))
           return beta - 1;
 
@@ -313,8 +310,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
   }
 
   // Without a table move, a half-depth search finds one to try first.
-  if (depth >= IIDDepthAtNonPVNodes && ttMove == MOVE_NONE && !isCheck &&
-      ss[ply].eval >= beta - IIDMargin) {
+  if (depth >= IIDDepthAtNonPVNodes && ttMove == MOVE_NONE && !isCheck && ss[ply].eval >= beta - IIDMargin) {
     search(pos, ss, beta, depth / 2, ply, false, threadID);
     ttMove = ss[ply].pv[ply];
     tte = TT.retrieve(posKey);
@@ -328,25 +324,24 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
   Value bestValue = -VALUE_INFINITE;
   Move move;
 
-  while (bestValue < beta && (move = mp.get_next_move()) != MOVE_NONE &&
-         !TM.thread_should_stop(threadID)) {
+  while (bestValue < beta && (move = mp.get_next_move()) != MOVE_NONE && !TM.thread_should_stop(threadID)) {
     assert(move_is_ok(move));
 
     if (move == excludedMove)
       continue;
 
-    MoveFacts f = examine_move(context.Rules, pos, move, ci, false,
-                               isCheck && mp.number_of_evasions() == 1, mateThreat);
+    MoveFacts f = examine_move(context.Rules, pos, move, ci, false, isCheck && mp.number_of_evasions() == 1,
+                               mateThreat);
     if (!excludedMove)
-      f.ext = singular_extension(pos, ss, tte, move, f.ext, depth, SingularExtensionDepthAtNonPVNodes,
-                                 ply, threadID);
+      f.ext = singular_extension(pos, ss, tte, move, f.ext, depth, SingularExtensionDepthAtNonPVNodes, ply,
+                                 threadID);
     const Depth newDepth = Depth(depth - OnePly + f.ext);
     record_move(ss[ply], move, movesSearched, moveCount);
 
     // Quiet moves that cannot plausibly reach beta are not searched.
     Value futilityValue;
-    if (prune_quiet_move(pos, ss[ply], move, ttMove, f, isCheck, depth, newDepth, moveCount, bestValue,
-                         beta, futilityValue, threadID)) {
+    if (prune_quiet_move(pos, ss[ply], move, ttMove, f, isCheck, depth, newDepth, moveCount, bestValue, beta,
+                         futilityValue, threadID)) {
       if (futilityValue > bestValue)
         bestValue = futilityValue;
       continue;
@@ -354,13 +349,13 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
 
     // Late quiet moves are tried shallower first; one that holds beta is searched again.
     Depth r = late_move_reduction<false>(f, move, ss[ply], depth, 3 * OnePly, moveCount);
-    Value value = search_move<NON_PV_NODE, false>(pos, ss, ply, move, f, st, ci, false, alpha, beta,
-                                            newDepth, r, threadID);
+    Value value = search_move<NON_PV_NODE, false>(pos, ss, ply, move, f, st, ci, false, alpha, beta, newDepth,
+                                                  r, threadID);
     note_move_value(ss, ply, move, value, bestValue, alpha);
 
     if (ok_to_split(context.Control.Shared, bestValue, beta, depth, threadID) &&
-        split_node(pos, ss, ply, nullptr, beta, &bestValue, depth, mateThreat, &moveCount, &mp,
-                   threadID, false, excludedMove))
+        split_node(pos, ss, ply, nullptr, beta, &bestValue, depth, mateThreat, &moveCount, &mp, threadID,
+                   false, excludedMove))
       break;
   }
 
@@ -372,8 +367,8 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
   if (search_stopped(threadID))
     return bestValue;
 
-  store_node_result(pos, ss, ply, posKey, bestValue, Value(beta - 1), beta, depth, movesSearched,
-                    moveCount, threadID);
+  store_node_result(pos, ss, ply, posKey, bestValue, Value(beta - 1), beta, depth, movesSearched, moveCount,
+                    threadID);
 
   assert(bestValue > -VALUE_INFINITE && bestValue < VALUE_INFINITE);
 
@@ -382,8 +377,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply,
 
 // The quiescence search: captures (and quiet checks at its first ply, or at its
 // second when the static value is near beta) until the position is quiet.
-Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply,
-              int threadID) {
+Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply, int threadID) {
   assert(alpha >= -VALUE_INFINITE && alpha <= VALUE_INFINITE);
   assert(beta >= -VALUE_INFINITE && beta <= VALUE_INFINITE);
   assert(depth <= 0);
@@ -443,8 +437,8 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   if (bestValue >= beta) {
     // Stored, so a later visit need not evaluate again.
     if (!isCheck && !tte && ei.futilityMargin[pos.side_to_move()] == 0)
-      TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_EV_LO,
-               Depth(-127 * int(OnePly)), MOVE_NONE, self.tableStores);
+      TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_EV_LO, Depth(-127 * int(OnePly)),
+               MOVE_NONE, self.tableStores);
 
     return bestValue;
   }
@@ -457,16 +451,14 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 
   // Below the horizon the picker yields captures, queen promotions and, at the first
   // ply (or the second near beta), quiet checks.
-  MovePicker mp(pos, ttMove, deepChecks ? Depth(0) : depth, H, nullptr, -VALUE_INFINITE,
-                &self.gains);
+  MovePicker mp(pos, ttMove, deepChecks ? Depth(0) : depth, H, nullptr, -VALUE_INFINITE, &self.gains);
   CheckInfo ci(pos);
   enoughMaterial = pos.non_pawn_material(pos.side_to_move()) > RookValueMidgame;
   futilityBase = staticValue + FutilityMarginQS + ei.futilityMargin[pos.side_to_move()];
 
   // Loop through the moves until no moves remain or a beta cutoff occurs; an
   // aborted search ends the loop at once.
-  while (alpha < beta && (move = mp.get_next_move()) != MOVE_NONE &&
-         !context.Control.Shared.AbortSearch &&
+  while (alpha < beta && (move = mp.get_next_move()) != MOVE_NONE && !context.Control.Shared.AbortSearch &&
          !TM.thread_should_stop(threadID)) {
     assert(move_is_ok(move));
 
@@ -476,8 +468,8 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
     ss[ply].currentMove = move;
 
     // Futility: even winning the piece leaves the move below alpha.
-    if (enoughMaterial && !isCheck && !pvNode && !moveIsCheck && move != ttMove &&
-        !move_is_promotion(move) && !pos.move_is_passed_pawn_push(move)) {
+    if (enoughMaterial && !isCheck && !pvNode && !moveIsCheck && move != ttMove && !move_is_promotion(move) &&
+        !pos.move_is_passed_pawn_push(move)) {
       futilityValue = futilityBase + pos.endgame_value_of_piece_on(move_to(move)) +
                       (move_is_ep(move) ? PawnValueEndgame : Value(0));
 
@@ -490,8 +482,7 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
 
     // A quiet block of a check, once some evasion is known, may be pruned like a capture.
     evasionPrunable = isCheck && bestValue != -VALUE_INFINITE && !pos.move_is_capture(move) &&
-                      pos.type_of_piece_on(move_from(move)) != KING &&
-                      !pos.can_castle(pos.side_to_move());
+                      pos.type_of_piece_on(move_from(move)) != KING && !pos.can_castle(pos.side_to_move());
 
     // Captures that lose material are not worth the nodes.
     if ((!isCheck || evasionPrunable) && !pvNode && move != ttMove && !move_is_promotion(move) &&
@@ -524,14 +515,12 @@ Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth de
   Depth d = (depth == Depth(0) ? Depth(0) : Depth(-1));
   if (bestValue <= oldAlpha) {
     // An unchanged best value is the static evaluation: kept, it spares a later one.
-    ValueType type = (bestValue == staticValue && !ei.futilityMargin[pos.side_to_move()]
-                          ? VALUE_TYPE_EV_UP
-                          : VALUE_TYPE_UPPER);
+    ValueType type = (bestValue == staticValue && !ei.futilityMargin[pos.side_to_move()] ? VALUE_TYPE_EV_UP
+                                                                                         : VALUE_TYPE_UPPER);
     TT.store(pos.get_key(), value_to_tt(bestValue, ply), type, d, MOVE_NONE, self.tableStores);
   } else if (bestValue >= beta) {
     move = ss[ply].pv[ply];
-    TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_LOWER, d, move,
-             self.tableStores);
+    TT.store(pos.get_key(), value_to_tt(bestValue, ply), VALUE_TYPE_LOWER, d, move, self.tableStores);
 
     // Only a quiet check can cut off here: it becomes a killer.
     if (!pos.move_is_capture_or_promotion(move))

@@ -19,8 +19,7 @@
 #include "search/tt.h"
 
 // A node on the principal variation: an open window, no pruning.
-Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply,
-                int threadID);
+Value search_pv(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply, int threadID);
 
 // A node off the principal variation, with the null window beta - 1, beta;
 // excludedMove (the singular test) is left out.
@@ -28,8 +27,7 @@ Value search(Position& pos, SearchStack ss[], Value beta, Depth depth, int ply, 
              int threadID, Move excludedMove = MOVE_NONE);
 
 // The quiescence search below the horizon (depth 0 and less).
-Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply,
-              int threadID);
+Value qsearch(Position& pos, SearchStack ss[], Value alpha, Value beta, Depth depth, int ply, int threadID);
 
 // The steps are forced inline: as calls they would slow every node.
 #define STEP_INLINE inline __attribute__((always_inline))
@@ -52,8 +50,7 @@ struct MoveFacts {
 };
 
 STEP_INLINE MoveFacts examine_move(const SearchRules& rules, const Position& pos, Move move,
-                                   const CheckInfo& ci, bool pvNode, bool singleEvasion,
-                                   bool mateThreat) {
+                                   const CheckInfo& ci, bool pvNode, bool singleEvasion, bool mateThreat) {
   MoveFacts f;
   f.givesCheck = pos.move_is_check(move, ci);
   f.captureOrPromotion = pos.move_is_capture_or_promotion(move);
@@ -91,8 +88,8 @@ STEP_INLINE Depth late_move_reduction(const MoveFacts& f, Move move, const Searc
 template <typename BestValue>
 STEP_INLINE bool prune_quiet_move(const Position& pos, const SearchStack& s, Move move, Move ttMove,
                                   const MoveFacts& f, bool isCheck, Depth depth, Depth newDepth,
-                                  int moveCount, const BestValue& bestValue, Value beta,
-                                  Value& futilityValue, int threadID) {
+                                  int moveCount, const BestValue& bestValue, Value beta, Value& futilityValue,
+                                  int threadID) {
   futilityValue = -VALUE_INFINITE;
   if (isCheck || f.dangerous || f.captureOrPromotion || move_is_castle(move) || move == ttMove)
     return false;
@@ -118,8 +115,8 @@ STEP_INLINE bool prune_quiet_move(const Position& pos, const SearchStack& s, Mov
 // read before each search: at a PV split point other threads raise it meanwhile,
 // and there a stopped thread searches no further.
 template <NodeKind Kind, bool AtSplitPoint, typename Alpha>
-STEP_INLINE Value search_late_move(Position& pos, SearchStack ss[], int ply, const Alpha& alpha,
-                                   Value beta, Depth newDepth, Depth reduction, int threadID) {
+STEP_INLINE Value search_late_move(Position& pos, SearchStack ss[], int ply, const Alpha& alpha, Value beta,
+                                   Depth newDepth, Depth reduction, int threadID) {
   Value value = -VALUE_INFINITE;
   bool doFullDepthSearch = true;
 
@@ -180,9 +177,9 @@ STEP_INLINE void note_move_value(SearchStack ss[], int ply, Move move, Value val
 // The end of a node searched to the end: its value into the table, an upper bound
 // at or below oldAlpha, exact inside the window, a lower bound at beta; after a
 // cut-off by a quiet move the history and the killers learn it too.
-inline void store_node_result(const Position& pos, SearchStack ss[], int ply, Key key,
-                              Value bestValue, Value oldAlpha, Value beta, Depth depth,
-                              const Move movesSearched[], int moveCount, int threadID) {
+inline void store_node_result(const Position& pos, SearchStack ss[], int ply, Key key, Value bestValue,
+                              Value oldAlpha, Value beta, Depth depth, const Move movesSearched[],
+                              int moveCount, int threadID) {
   TTStoreCount& stores = TM.thread(threadID).tableStores;
   if (bestValue <= oldAlpha)
     TT.store(key, value_to_tt(bestValue, ply), VALUE_TYPE_UPPER, depth, MOVE_NONE, stores);

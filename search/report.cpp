@@ -34,8 +34,8 @@ int printable_pv_length(const Position& root, const Move pv[]) {
 }
 
 // The log shows the variation as far as the protocol line printed it.
-void log_pretty_pv(std::ofstream& out, const Position& pos, int time, int depth, int64_t nodes,
-                   Value value, ValueType type, const Move pv[]) {
+void log_pretty_pv(std::ofstream& out, const Position& pos, int time, int depth, int64_t nodes, Value value,
+                   ValueType type, const Move pv[]) {
   if (!out)
     return;
   Move shown[PLY_MAX_PLUS_2];
@@ -46,8 +46,7 @@ void log_pretty_pv(std::ofstream& out, const Position& pos, int time, int depth,
 }
 
 // The ponder move is written as it stands after the best move.
-void log_best_and_ponder_moves(std::ofstream& out, Position& pos, Move bestMove,
-                               Move ponderMove) {
+void log_best_and_ponder_moves(std::ofstream& out, Position& pos, Move bestMove, Move ponderMove) {
   if (!out)
     return;
   out << "\nBest move: " << move_to_san(pos, bestMove);
@@ -68,21 +67,33 @@ int64_t nodes_per_second(int elapsed) {
 
 void send_status_line(int t, int64_t nps) {
   OutputLine()
-      .str("info nodes ").num(int64_t(TM.nodes_searched()))
-      .str(" nps ").num(nps)
-      .str(" time ").num(t)
-      .str(" hashfull ").num(TT.full(TM.table_stores()))
+      .str("info nodes ")
+      .num(int64_t(TM.nodes_searched()))
+      .str(" nps ")
+      .num(nps)
+      .str(" time ")
+      .num(t)
+      .str(" hashfull ")
+      .num(TT.full(TM.table_stores()))
       .send();
 }
 
 void send_first_iteration(const TimePlan& time, const RootMoveList& rml, bool chess960) {
   OutputLine()
-      .str("info depth ").num(1).str("\ninfo depth ").num(1)
-      .str(" score ").value(rml.get_move_score(0))
-      .str(" time ").num(time.elapsed())
-      .str(" nodes ").num(int64_t(TM.nodes_searched()))
-      .str(" nps ").num(nodes_per_second(time.elapsed()))
-      .str(" pv ").move(rml.get_move(0), chess960)
+      .str("info depth ")
+      .num(1)
+      .str("\ninfo depth ")
+      .num(1)
+      .str(" score ")
+      .value(rml.get_move_score(0))
+      .str(" time ")
+      .num(time.elapsed())
+      .str(" nodes ")
+      .num(int64_t(TM.nodes_searched()))
+      .str(" nps ")
+      .num(nodes_per_second(time.elapsed()))
+      .str(" pv ")
+      .move(rml.get_move(0), chess960)
       .send();
 }
 
@@ -93,8 +104,8 @@ void send_current_move(const TimePlan& time, Move move, int moveNumber, bool che
     OutputLine().str("info currmove ").move(move, chess960).str(" currmovenumber ").num(moveNumber).send();
 }
 
-void send_pv_info(const TimePlan& time, SearchLog& log, const Position& pos, const Move pv[],
-                  int iteration, Value alpha, Value beta, Value value) {
+void send_pv_info(const TimePlan& time, SearchLog& log, const Position& pos, const Move pv[], int iteration,
+                  Value alpha, Value beta, Value value) {
   int t = time.elapsed();
   int64_t nodes = int64_t(TM.nodes_searched());
 
@@ -109,23 +120,31 @@ void send_pv_info(const TimePlan& time, SearchLog& log, const Position& pos, con
   l.send();
 
   if (log.active) {
-    ValueType type = (value >= beta ? VALUE_TYPE_LOWER
-                                    : value <= alpha ? VALUE_TYPE_UPPER : VALUE_TYPE_EXACT);
+    ValueType type = (value >= beta    ? VALUE_TYPE_LOWER
+                      : value <= alpha ? VALUE_TYPE_UPPER
+                                       : VALUE_TYPE_EXACT);
     log_pretty_pv(log.file, pos, t, iteration, nodes, value, type, pv);
   }
 }
 
-void send_multipv_info(const TimePlan& time, const Position& pos, const RootMoveList& rml,
-                       int count, int lastSearched, int iteration) {
+void send_multipv_info(const TimePlan& time, const Position& pos, const RootMoveList& rml, int count,
+                       int lastSearched, int iteration) {
   for (int j = 0; j < std::min(count, rml.move_count()); j++) {
     OutputLine()
-        .str("info multipv ").num(j + 1)
-        .str(" score ").value(rml.get_move_score(j))
-        .str(" depth ").num(j <= lastSearched ? iteration : iteration - 1)
-        .str(" time ").num(time.elapsed())
-        .str(" nodes ").num(int64_t(TM.nodes_searched()))
-        .str(" nps ").num(nodes_per_second(time.elapsed()))
-        .str(" pv ").pv(rml.get_move_pv(j), pos.is_chess960(), printable_pv_length(pos, rml.get_move_pv(j)))
+        .str("info multipv ")
+        .num(j + 1)
+        .str(" score ")
+        .value(rml.get_move_score(j))
+        .str(" depth ")
+        .num(j <= lastSearched ? iteration : iteration - 1)
+        .str(" time ")
+        .num(time.elapsed())
+        .str(" nodes ")
+        .num(int64_t(TM.nodes_searched()))
+        .str(" nps ")
+        .num(nodes_per_second(time.elapsed()))
+        .str(" pv ")
+        .pv(rml.get_move_pv(j), pos.is_chess960(), printable_pv_length(pos, rml.get_move_pv(j)))
         .send();
   }
 }
@@ -143,8 +162,8 @@ void open_search_log(SearchLog& log, const std::string& fileName, const Position
   log.active = true;
   log.file.open(fileName.c_str(), std::ios::out | std::ios::app);
   log.file << "Searching: " << pos.to_fen() << std::endl
-          << "infinite: " << infinite << " ponder: " << ponder << " time: " << myTime
-          << " increment: " << myIncrement << " moves to go: " << movesToGo << std::endl;
+           << "infinite: " << infinite << " ponder: " << ponder << " time: " << myTime
+           << " increment: " << myIncrement << " moves to go: " << movesToGo << std::endl;
 }
 
 void close_search_log(SearchLog& log) {

@@ -41,13 +41,13 @@ void send_current_move(const TimePlan& time, Move move, int moveNumber, bool che
 // The line of a new best root move or a root fail high, with one variation: the
 // score is a lower bound at beta or above, an upper bound at alpha or below. The
 // search log gets the line too.
-void send_pv_info(const TimePlan& time, SearchLog& log, const Position& pos, const Move pv[],
-                  int iteration, Value alpha, Value beta, Value value);
+void send_pv_info(const TimePlan& time, SearchLog& log, const Position& pos, const Move pv[], int iteration,
+                  Value alpha, Value beta, Value value);
 
 // The lines of several variations: the best count of the sorted root moves, those up
 // to lastSearched at this iteration's depth, the others at the previous one.
-void send_multipv_info(const TimePlan& time, const Position& pos, const RootMoveList& rml,
-                       int count, int lastSearched, int iteration);
+void send_multipv_info(const TimePlan& time, const Position& pos, const RootMoveList& rml, int count,
+                       int lastSearched, int iteration);
 
 // "bestmove", with "ponder" when there is a ponder move.
 void send_best_move(Move bestMove, Move ponderMove, bool chess960);

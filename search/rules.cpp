@@ -14,12 +14,10 @@
 #include "search/searchstack.h"
 #include "search/tt.h"
 
-
 int8_t PVReductionMatrix[64][64];
 int8_t NonPVReductionMatrix[64][64];
 int FutilityMarginsMatrix[16][64];
 int FutilityMoveCountArray[32];
-
 
 void init_search() {
   // Late-move reductions grow with the logarithms of depth and move number.
@@ -76,13 +74,10 @@ void update_gains(const Position& pos, Move m, Value before, Value after, Gains&
     gains.set_gain(pos.piece_on(move_to(m)), move_to(m), -(before + after));
 }
 
-bool ok_to_do_nullmove(const Position& pos) {
-  return pos.non_pawn_material(pos.side_to_move()) != Value(0);
-}
+bool ok_to_do_nullmove(const Position& pos) { return pos.non_pawn_material(pos.side_to_move()) != Value(0); }
 
-Depth extension(const Position& pos, Move m, bool pvNode, bool captureOrPromotion,
-                bool moveIsCheck, bool singleEvasion, bool mateThreat, bool* dangerous,
-                const SearchRules& rules) {
+Depth extension(const Position& pos, Move m, bool pvNode, bool captureOrPromotion, bool moveIsCheck,
+                bool singleEvasion, bool mateThreat, bool* dangerous, const SearchRules& rules) {
   assert(m != MOVE_NONE);
 
   const int i = pvNode ? 1 : 0;
@@ -111,14 +106,14 @@ Depth extension(const Position& pos, Move m, bool pvNode, bool captureOrPromotio
   // A capture that leaves a pure pawn ending.
   if (captureOrPromotion && pos.type_of_piece_on(move_to(m)) != PAWN &&
       pos.non_pawn_material(WHITE) + pos.non_pawn_material(BLACK) -
-              pos.midgame_value_of_piece_on(move_to(m)) == 0 &&
+              pos.midgame_value_of_piece_on(move_to(m)) ==
+          0 &&
       !move_is_promotion(m) && !move_is_ep(m)) {
     result += rules.PawnEndgameExtension[i];
     *dangerous = true;
   }
 
-  if (pvNode && captureOrPromotion && pos.type_of_piece_on(move_to(m)) != PAWN &&
-      pos.see_sign(m) >= 0) {
+  if (pvNode && captureOrPromotion && pos.type_of_piece_on(move_to(m)) != PAWN && pos.see_sign(m) >= 0) {
     result += OnePly / 2;
     *dangerous = true;
   }
@@ -216,8 +211,7 @@ void sp_update_pv(SearchStack* pss, SearchStack* ss, int ply) {
   ss[ply].pv[p] = pss[ply].pv[p] = MOVE_NONE;
 }
 
-void update_history(const Position& pos, Move move, Depth depth, const Move movesSearched[],
-                    int moveCount) {
+void update_history(const Position& pos, Move move, Depth depth, const Move movesSearched[], int moveCount) {
   H.success(pos.piece_on(move_from(move)), move_to(move), depth);
 
   for (int i = 0; i < moveCount - 1 && i < MAX_MOVES; i++) {

@@ -13,9 +13,7 @@ class TTEntry;
 struct SearchStack;
 
 // Mate scores: value_mate_in / value_mated_in come with the core value type.
-inline bool value_is_mate(Value v) {
-  return v >= value_mate_in(PLY_MAX) || v <= value_mated_in(PLY_MAX);
-}
+inline bool value_is_mate(Value v) { return v >= value_mate_in(PLY_MAX) || v <= value_mated_in(PLY_MAX); }
 
 // The settings of the per-move rules in one search: a part of its options, each
 // field filled from the option its row in the front end's table names.
@@ -73,9 +71,8 @@ bool ok_to_do_nullmove(const Position& pos);
 
 // Extension of move m (before it is made), at most one ply; dangerous tells the
 // caller not to prune or reduce the move.
-Depth extension(const Position& pos, Move m, bool pvNode, bool captureOrPromotion,
-                bool moveIsCheck, bool singleEvasion, bool mateThreat, bool* dangerous,
-                const SearchRules& rules);
+Depth extension(const Position& pos, Move m, bool pvNode, bool captureOrPromotion, bool moveIsCheck,
+                bool singleEvasion, bool mateThreat, bool* dangerous, const SearchRules& rules);
 
 // False when quiet move m may answer the recorded threat (so it must not be pruned).
 bool ok_to_prune(const Position& pos, Move m, Move threat);
@@ -94,8 +91,7 @@ void sp_update_pv(SearchStack* pss, SearchStack* ss, int ply);
 
 // History after a cut-off by quiet move: success for it, failure for the quiet moves
 // tried before it (the first moveCount - 1 of movesSearched).
-void update_history(const Position& pos, Move move, Depth depth, const Move movesSearched[],
-                    int moveCount);
+void update_history(const Position& pos, Move move, Depth depth, const Move movesSearched[], int moveCount);
 
 void update_killers(Move m, SearchStack& ss);
 

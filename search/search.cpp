@@ -74,8 +74,8 @@ void start_threads() {
 void start_log(SearchContext& s, const Position& pos, const SearchLimits& limits, int myTime,
                int myIncrement) {
   if (s.UseLogFile)
-    open_search_log(s.Control.Log, limits.options.searchLogFilename, pos, limits.infinite,
-                    limits.ponder, myTime, myIncrement, limits.movesToGo);
+    open_search_log(s.Control.Log, limits.options.searchLogFilename, pos, limits.infinite, limits.ponder,
+                    myTime, myIncrement, limits.movesToGo);
 }
 
 }  // namespace
@@ -301,8 +301,7 @@ Value id_loop(SearchContext& s, const Position& pos, const Move searchMoves[]) {
 
   // The log is complete and on disk before the interface hears the move: a
   // script may read it as soon as "bestmove" arrives.
-  log_search_end(s.Control.Log, p, int64_t(TM.nodes_searched()), s.Control.nps(), bestMove,
-                 ponderMove);
+  log_search_end(s.Control.Log, p, int64_t(TM.nodes_searched()), s.Control.nps(), bestMove, ponderMove);
   send_best_move(bestMove, ponderMove, p.is_chess960());
   return rml.get_move_score(0);
 }
@@ -379,10 +378,11 @@ Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveLis
 
           // The root's record holds no killers; the move number counts from the last
           // variation shown.
-          Depth r = fullWindow ? Depth(0)
-                               : late_move_reduction<true>(f, move, ss[0], depth, 3 * OnePly, i - s.MultiPV + 2);
-          value = search_move<ROOT, false>(pos, ss, 0, move, f, st, ci, fullWindow, alpha, beta, newDepth,
-                                           r, 0);
+          Depth r = fullWindow
+                        ? Depth(0)
+                        : late_move_reduction<true>(f, move, ss[0], depth, 3 * OnePly, i - s.MultiPV + 2);
+          value = search_move<ROOT, false>(pos, ss, 0, move, f, st, ci, fullWindow, alpha, beta, newDepth, r,
+                                           0);
 
           if (s.Control.Shared.AbortSearch || value < beta)
             break;
@@ -400,8 +400,9 @@ Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveLis
         if (s.AspirationDelta <= 0)
           beta = VALUE_INFINITE;
         else
-          beta = Value(int(std::min(int64_t(beta) + (int64_t(s.AspirationDelta) << std::min(researchCountFH, 20)),
-                                    int64_t(VALUE_INFINITE))));
+          beta = Value(
+              int(std::min(int64_t(beta) + (int64_t(s.AspirationDelta) << std::min(researchCountFH, 20)),
+                           int64_t(VALUE_INFINITE))));
         researchCountFH++;
         researched = true;
       }
@@ -459,8 +460,9 @@ Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveLis
     if (s.AspirationDelta <= 0)
       alpha = -VALUE_INFINITE;
     else
-      alpha = Value(int(std::max(int64_t(alpha) - (int64_t(s.AspirationDelta) << std::min(researchCountFL, 20)),
-                                 -int64_t(VALUE_INFINITE))));
+      alpha = Value(
+          int(std::max(int64_t(alpha) - (int64_t(s.AspirationDelta) << std::min(researchCountFL, 20)),
+                       -int64_t(VALUE_INFINITE))));
     researchCountFL++;
   }
 

@@ -24,7 +24,9 @@ public:
         else
           pause();
   }
-  bool try_lock() { return !locked.load(std::memory_order_relaxed) && !locked.exchange(true, std::memory_order_acquire); }
+  bool try_lock() {
+    return !locked.load(std::memory_order_relaxed) && !locked.exchange(true, std::memory_order_acquire);
+  }
   void unlock() { locked.store(false, std::memory_order_release); }
 
   // One step of a spinning wait: the processor's hint that the thread spins, where
@@ -38,7 +40,7 @@ public:
   }
 
 private:
-  std::atomic<bool> locked{false};
+  std::atomic<bool> locked{ false };
 };
 
 #endif

@@ -13,11 +13,11 @@
 #include "search/rules.h"
 #include "search/tt.h"
 
-bool split_node(const Position& pos, SearchStack ss[], int ply, Value* alpha, Value beta,
-                Value* bestValue, Depth depth, bool mateThreat, int* moves, MovePicker* mp,
-                int threadID, bool pvNode, Move excludedMove) {
-  return TM.split(pos, ss, ply, alpha, beta, bestValue, depth, mateThreat, moves, mp, threadID,
-                  pvNode, pvNode ? sp_search_pv : sp_search, excludedMove);
+bool split_node(const Position& pos, SearchStack ss[], int ply, Value* alpha, Value beta, Value* bestValue,
+                Depth depth, bool mateThreat, int* moves, MovePicker* mp, int threadID, bool pvNode,
+                Move excludedMove) {
+  return TM.split(pos, ss, ply, alpha, beta, bestValue, depth, mateThreat, moves, mp, threadID, pvNode,
+                  pvNode ? sp_search_pv : sp_search, excludedMove);
 }
 
 void record_root_move(RootMoveList& rml, int i, Value value, const Move pv[]) {
@@ -30,8 +30,8 @@ void keep_root_move(const Position& pos, RootMoveList& rml, int i, Value value, 
   record_root_move(rml, i, value, pv);
 }
 
-int search_root_moves_together(Position& pos, SearchStack ss[], RootPass& pass, int first,
-                               Value& alpha, Value beta, Depth depth) {
+int search_root_moves_together(Position& pos, SearchStack ss[], RootPass& pass, int first, Value& alpha,
+                               Value beta, Depth depth) {
   pass.failHigh = -1;
   pass.unreported = false;
   pass.bestMoveChanges = 0;
@@ -39,8 +39,8 @@ int search_root_moves_together(Position& pos, SearchStack ss[], RootPass& pass, 
   control.Time.FirstRootMove = false;
   Value bestValue = alpha;
   int next = first;
-  if (!TM.split(pos, ss, 0, &alpha, beta, &bestValue, depth, false, &next, nullptr, 0, true,
-                sp_search_root, MOVE_NONE, &pass))
+  if (!TM.split(pos, ss, 0, &alpha, beta, &bestValue, depth, false, &next, nullptr, 0, true, sp_search_root,
+                MOVE_NONE, &pass))
     return -1;
   TM.thread(0).rootSplits++;
   control.Time.BestMoveChangesByIteration[control.Shared.Iteration] += pass.bestMoveChanges;
@@ -64,8 +64,8 @@ bool take_unreported_move(RootPass& pass, Value& value, Move pv[]) {
 // lock held.
 void send_root_move(const Position& pos, Value value, const Move pv[]) {
   SearchControl& control = context_of(0).Control;
-  send_pv_info(control.Time, control.Log, pos, pv, control.Shared.Iteration, -VALUE_INFINITE,
-               VALUE_INFINITE, value);
+  send_pv_info(control.Time, control.Log, pos, pv, control.Shared.Iteration, -VALUE_INFINITE, VALUE_INFINITE,
+               value);
 }
 
 // A thread leaves a split point: its moves ran out or a cut-off was found. No
@@ -127,8 +127,8 @@ void sp_search_moves(SplitPoint* sp, int threadID, SearchStack ss[]) {
 
     // Pruning as at any non-PV node; the node's table move was searched before the split.
     Value futilityValue;
-    if (!PvNode && prune_quiet_move(pos, ss[ply], move, MOVE_NONE, f, isCheck, sp->depth, newDepth,
-                                    moveCount, sp->bestValue, beta, futilityValue, threadID)) {
+    if (!PvNode && prune_quiet_move(pos, ss[ply], move, MOVE_NONE, f, isCheck, sp->depth, newDepth, moveCount,
+                                    sp->bestValue, beta, futilityValue, threadID)) {
       sp->lock.lock();
       if (futilityValue > sp->bestValue)
         sp->bestValue = futilityValue;
@@ -139,11 +139,11 @@ void sp_search_moves(SplitPoint* sp, int threadID, SearchStack ss[]) {
     // minimum split depth (4 plies or more) deep.
     Depth r = late_move_reduction<PvNode>(f, move, ss[ply], sp->depth, Depth(0), moveCount);
     if (PvNode)
-      value = search_move<PV_NODE, true>(pos, ss, ply, move, f, st, ci, false, sp->alpha, beta,
-                                         newDepth, r, threadID);
+      value = search_move<PV_NODE, true>(pos, ss, ply, move, f, st, ci, false, sp->alpha, beta, newDepth, r,
+                                         threadID);
     else
-      value = search_move<NON_PV_NODE, true>(pos, ss, ply, move, f, st, ci, false, Value(beta - 1),
-                                             beta, newDepth, r, threadID);
+      value = search_move<NON_PV_NODE, true>(pos, ss, ply, move, f, st, ci, false, Value(beta - 1), beta,
+                                             newDepth, r, threadID);
 
     sp->lock.lock();
 
@@ -165,13 +165,9 @@ void sp_search_moves(SplitPoint* sp, int threadID, SearchStack ss[]) {
 
 }  // namespace
 
-void sp_search(SplitPoint* sp, int threadID, SearchStack ss[]) {
-  sp_search_moves<false>(sp, threadID, ss);
-}
+void sp_search(SplitPoint* sp, int threadID, SearchStack ss[]) { sp_search_moves<false>(sp, threadID, ss); }
 
-void sp_search_pv(SplitPoint* sp, int threadID, SearchStack ss[]) {
-  sp_search_moves<true>(sp, threadID, ss);
-}
+void sp_search_pv(SplitPoint* sp, int threadID, SearchStack ss[]) { sp_search_moves<true>(sp, threadID, ss); }
 
 void sp_search_root(SplitPoint* sp, int threadID, SearchStack ss[]) {
   assert(threadID >= 0 && threadID < TM.active_threads());
@@ -226,8 +222,8 @@ void sp_search_root(SplitPoint* sp, int threadID, SearchStack ss[]) {
     const MoveFacts f = examine_move(rules, pos, move, ci, true, false, false);
     const Depth newDepth = depth + f.ext;
     const Depth r = late_move_reduction<true>(f, move, ss[0], depth, 3 * OnePly, i + 1);
-    const Value value = search_move<ROOT, true>(pos, ss, 0, move, f, st, ci, false, sp->alpha, beta,
-                                                newDepth, r, threadID);
+    const Value value = search_move<ROOT, true>(pos, ss, 0, move, f, st, ci, false, sp->alpha, beta, newDepth,
+                                                r, threadID);
 
     // A likely new best move: its variation, completed from the table, is made in
     // this thread's own record before the lock is taken (alpha only rises).
@@ -247,8 +243,9 @@ void sp_search_root(SplitPoint* sp, int threadID, SearchStack ss[]) {
     // it counted theirs in their own records.
     pass.done[i] = true;
     rml.set_move_nodes(i, int64_t(self.nodes.load(std::memory_order_relaxed) - nodes));
-    rml.set_beta_counters(i, int64_t(self.betaCutOffs[us].load(std::memory_order_relaxed) - our),
-                          int64_t(self.betaCutOffs[opposite_color(us)].load(std::memory_order_relaxed) - their));
+    rml.set_beta_counters(
+        i, int64_t(self.betaCutOffs[us].load(std::memory_order_relaxed) - our),
+        int64_t(self.betaCutOffs[opposite_color(us)].load(std::memory_order_relaxed) - their));
 
     if (!better || value <= sp->alpha) {
       rml.set_move_score(i, -VALUE_INFINITE);

@@ -24,9 +24,9 @@ inline bool ok_to_split(const SharedSearchState& shared, Value bestValue, Value 
 // Shares the remaining moves of a node below the root with idle threads (see
 // ThreadsManager::split); true if they were searched that way, alpha (PV nodes)
 // and bestValue then holding the result.
-bool split_node(const Position& pos, SearchStack ss[], int ply, Value* alpha, Value beta,
-                Value* bestValue, Depth depth, bool mateThreat, int* moves, MovePicker* mp,
-                int threadID, bool pvNode, Move excludedMove = MOVE_NONE);
+bool split_node(const Position& pos, SearchStack ss[], int ply, Value* alpha, Value beta, Value* bestValue,
+                Depth depth, bool mateThreat, int* moves, MovePicker* mp, int threadID, bool pvNode,
+                Move excludedMove = MOVE_NONE);
 
 // The state of one pass over the root moves that the threads of the root's split
 // point share, touched under that split point's lock (and by the main thread alone
@@ -48,16 +48,16 @@ struct RootPass {
 // Whether the root moves from the index-th on may be shared now (only in one
 // variation mode).
 inline bool ok_to_split_root(const SharedSearchState& shared, int index, int multiPV, Depth depth) {
-  return index > 0 && multiPV == 1 && depth >= TM.minimum_split_depth() &&
-         TM.active_threads() > 1 && shared.Iteration <= PLY_LAST && TM.available_thread_exists(0);
+  return index > 0 && multiPV == 1 && depth >= TM.minimum_split_depth() && TM.active_threads() > 1 &&
+         shared.Iteration <= PLY_LAST && TM.available_thread_exists(0);
 }
 
 // The root moves of pass.rml from the first on searched by thread 0 and the idle
 // threads at once, each against the shared alpha. Returns the index of a move that
 // failed high (the others then stopped and stay to do), or -1 when the moves ran
 // out, the search was aborted, or no thread came (then nothing was searched).
-int search_root_moves_together(Position& pos, SearchStack ss[], RootPass& pass, int first,
-                               Value& alpha, Value beta, Depth depth);
+int search_root_moves_together(Position& pos, SearchStack ss[], RootPass& pass, int first, Value& alpha,
+                               Value beta, Depth depth);
 
 // Thread 0 tells the interface of a new best move that another thread found, once
 // the root split point has ended.

@@ -82,8 +82,8 @@ void look_at_processor_share(Thread& self, int64_t now) {
     return;
   }
   if (self.lastLook) {
-    const ShareVerdict v =
-        judge_processor_share({ run - self.lastRun, wait - self.lastWait, self.nappedSinceLook });
+    const ShareVerdict v = judge_processor_share(
+        { run - self.lastRun, wait - self.lastWait, self.nappedSinceLook });
     self.sitOutSpell = next_sit_out_spell(self.sitOutSpell, v);
     if (v == SHARE_SHARED) {
       self.sitOutUntil = now + self.sitOutSpell;
@@ -163,9 +163,9 @@ const std::chrono::milliseconds WaitPollInterval(1);
 }  // namespace
 
 ThreadsManager::ThreadsManager()
-    : ActiveThreads(1), AllThreadsShouldExit(false), AllThreadsShouldSleep(true),
-      SittingOutAllowed(true), MinimumSplitDepth(Depth(4 * int(OnePly))), MaxThreadsPerSplitPoint(8),
-      Oversubscribed(false), UsableProcessors(MAX_THREADS), HelpersStarted(false), WaitPoll(nullptr) {
+    : ActiveThreads(1), AllThreadsShouldExit(false), AllThreadsShouldSleep(true), SittingOutAllowed(true),
+      MinimumSplitDepth(Depth(4 * int(OnePly))), MaxThreadsPerSplitPoint(8), Oversubscribed(false),
+      UsableProcessors(MAX_THREADS), HelpersStarted(false), WaitPoll(nullptr) {
   for (int i = 0; i < MAX_THREADS; i++) {
     Thread& t = threads[i];
     t.splitPoint = nullptr;
@@ -364,8 +364,7 @@ bool ThreadsManager::lies_below(const SplitPoint* sp, const SplitPoint* ancestor
 }
 
 bool ThreadsManager::open_to_join(const SplitPoint* sp, const SplitPoint* own, int maxCpus) {
-  return sp->joinable.load(std::memory_order_relaxed) &&
-         !sp->stopRequest.load(std::memory_order_relaxed) &&
+  return sp->joinable.load(std::memory_order_relaxed) && !sp->stopRequest.load(std::memory_order_relaxed) &&
          sp->cpus.load(std::memory_order_relaxed) < maxCpus && (!own || lies_below(sp, own));
 }
 
@@ -540,17 +539,17 @@ bool ThreadsManager::join_running_split_point(int threadID) {
 
   best->slaves[threadID] = 1;
   self.splitPoint = best;
-  std::memcpy(static_cast<void*>(self.work_stack() + first_shared_record(best->ply)),
-              best->startStack, sizeof(best->startStack));
+  std::memcpy(static_cast<void*>(self.work_stack() + first_shared_record(best->ply)), best->startStack,
+              sizeof(best->startStack));
   self.state.store(THREAD_WORKISWAITING, std::memory_order_relaxed);
   self.joins.store(self.joins.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   return true;
 }
 
-bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value* alpha,
-                           const Value beta, Value* bestValue, const Depth depth, bool mateThreat,
-                           int* moves, MovePicker* mp, int master, bool pvNode,
-                           SplitPointWork work, Move excludedMove, RootPass* rootPass) {
+bool ThreadsManager::split(const Position& p, SearchStack* sstck, int ply, Value* alpha, const Value beta,
+                           Value* bestValue, const Depth depth, bool mateThreat, int* moves, MovePicker* mp,
+                           int master, bool pvNode, SplitPointWork work, Move excludedMove,
+                           RootPass* rootPass) {
   assert(ply >= 0 && ply < PLY_MAX);
   assert((ply == 0) == (mp == nullptr));
   assert(!pvNode || (*bestValue >= -VALUE_INFINITE && *bestValue <= *alpha));

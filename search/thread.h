@@ -224,10 +224,9 @@ public:
   // searched without one move (excludedMove) keeps it out of the shared loop too.
   // At the root (ply 0, no picker) the threads share the root moves from *moves on.
   // Every thread of the split point runs work there (at the root on rootPass).
-  bool split(const Position& pos, SearchStack* ss, int ply, Value* alpha, const Value beta,
-             Value* bestValue, const Depth depth, bool mateThreat, int* moves, MovePicker* mp,
-             int master, bool pvNode, SplitPointWork work, Move excludedMove = MOVE_NONE,
-             RootPass* rootPass = nullptr);
+  bool split(const Position& pos, SearchStack* ss, int ply, Value* alpha, const Value beta, Value* bestValue,
+             const Depth depth, bool mateThreat, int* moves, MovePicker* mp, int master, bool pvNode,
+             SplitPointWork work, Move excludedMove = MOVE_NONE, RootPass* rootPass = nullptr);
 
   // Called by thread 0 now and then while it waits at one of its split points
   // without work, so input and the clock are watched then too.

@@ -11,9 +11,7 @@
 
 namespace {
 
-int clamp_to_int(int64_t v) {
-  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
-}
+int clamp_to_int(int64_t v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v); }
 
 }  // namespace
 
@@ -80,8 +78,7 @@ int TimePlan::elapsed() const { return elapsed_ms(SearchStartTime, monotonic_tim
 // failed low when the planned time (with its bonus) is gone.
 bool TimePlan::no_more_time(int t) const {
   return t > AbsoluteMaxSearchTime ||
-         (FirstRootMove && !AspirationFailLow &&
-          int64_t(t) > int64_t(MaxSearchTime) + ExtraSearchTime);
+         (FirstRootMove && !AspirationFailLow && int64_t(t) > int64_t(MaxSearchTime) + ExtraSearchTime);
 }
 
 // Node limits and the clock's hard limit hold from the first node on, the root
@@ -89,8 +86,7 @@ bool TimePlan::no_more_time(int t) const {
 // third on, so a quick search always gets its first two.
 bool TimePlan::limits_reached(int t, int iteration, int64_t nodes) const {
   return (UseTimeManagement && (t > AbsoluteMaxSearchTime || (iteration >= 3 && no_more_time(t)))) ||
-         (ExactMaxTime && t >= ExactMaxTime) ||
-         (MaxNodes && nodes >= int64_t(MaxNodes));
+         (ExactMaxTime && t >= ExactMaxTime) || (MaxNodes && nodes >= int64_t(MaxNodes));
 }
 
 bool TimePlan::ponderhit_ends_search(int t, int iteration) const {
@@ -121,9 +117,8 @@ bool TimePlan::stop_after_iteration(const IterationResult& r) {
 
     // An unstable best move earns time.
     if (it >= 6 && it <= 50)
-      ExtraSearchTime = clamp_to_int(
-          int64_t(BestMoveChangesByIteration[it]) * (MaxSearchTime / 2) +
-          int64_t(BestMoveChangesByIteration[it - 1]) * (MaxSearchTime / 3));
+      ExtraSearchTime = clamp_to_int(int64_t(BestMoveChangesByIteration[it]) * (MaxSearchTime / 2) +
+                                     int64_t(BestMoveChangesByIteration[it - 1]) * (MaxSearchTime / 3));
 
     // Most of the time is gone: the next iteration would not finish its first move.
     if (int64_t(r.elapsed) > (int64_t(MaxSearchTime) + ExtraSearchTime) * 80 / 128)

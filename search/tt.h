@@ -20,10 +20,10 @@ public:
   // and must not be written again to construct its slots.
   TTEntry() = default;
   TTEntry(uint32_t k, Value v, ValueType t, Depth d, Move m, int generation)
-      : key_(k),
-        data((uint32_t(m) & 0x1FFFF) | (uint32_t(t) << 19) | (uint32_t(generation) << 23)),
+      : key_(k), data((uint32_t(m) & 0x1FFFF) | (uint32_t(t) << 19) | (uint32_t(generation) << 23)),
         value_(int16_t(v)), depth_(int16_t(d)) {}
-  TTEntry(const TTEntry& e) : key_(e.key()), data(e.raw_data()), value_(e.value_raw()), depth_(e.depth_raw()) {}
+  TTEntry(const TTEntry& e)
+      : key_(e.key()), data(e.raw_data()), value_(e.value_raw()), depth_(e.depth_raw()) {}
   TTEntry& operator=(const TTEntry& e) {
     key_.store(e.key(), std::memory_order_relaxed);
     data.store(e.raw_data(), std::memory_order_relaxed);
@@ -62,7 +62,7 @@ struct alignas(64) TTCluster {
 // thread keeps its own on a line of its own: a shared count would be a line every
 // thread writes at almost every store.
 struct alignas(64) TTStoreCount {
-  std::atomic<uint32_t> n{0};
+  std::atomic<uint32_t> n{ 0 };
 };
 
 class TranspositionTable {

@@ -16,15 +16,15 @@
 
 namespace {
 
-
 class BitboardTables : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { test_support::start_engine(); }
 };
 
 Bitboard bb(std::initializer_list<Square> squares) {
   Bitboard b = 0;
-  for (Square s : squares) b |= 1ULL << int(s);
+  for (Square s : squares)
+    b |= 1ULL << int(s);
   return b;
 }
 
@@ -36,9 +36,11 @@ Bitboard walk(Square s, Bitboard occ, const int (*deltas)[2], int n, bool releva
     while (f >= 0 && f <= 7 && k >= 0 && k <= 7) {
       int nf = f + deltas[i][0], nk = k + deltas[i][1];
       // A relevant square is one with a further square beyond it in this direction.
-      if (relevantOnly && (nf < 0 || nf > 7 || nk < 0 || nk > 7)) break;
+      if (relevantOnly && (nf < 0 || nf > 7 || nk < 0 || nk > 7))
+        break;
       r |= 1ULL << (f + 8 * k);
-      if (occ & (1ULL << (f + 8 * k))) break;
+      if (occ & (1ULL << (f + 8 * k)))
+        break;
       f = nf;
       k = nk;
     }
@@ -48,7 +50,8 @@ Bitboard walk(Square s, Bitboard occ, const int (*deltas)[2], int n, bool releva
 
 const int RookDirs[4][2] = { { 0, 1 }, { 0, -1 }, { 1, 0 }, { -1, 0 } };
 const int BishopDirs[4][2] = { { 1, 1 }, { -1, 1 }, { 1, -1 }, { -1, -1 } };
-const int AllDirs[8][2] = { { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 }, { 1, 1 }, { -1, -1 }, { -1, 1 }, { 1, -1 } };
+const int AllDirs[8][2] = { { 1, 0 }, { -1, 0 },  { 0, 1 },  { 0, -1 },
+                            { 1, 1 }, { -1, -1 }, { -1, 1 }, { 1, -1 } };
 
 TEST_F(BitboardTables, SlidingAttacksMatchRayWalkForEveryMaskSubset) {
   // Every occupancy of every mask, with random noise outside the mask that must be ignored.
@@ -61,14 +64,15 @@ TEST_F(BitboardTables, SlidingAttacksMatchRayWalkForEveryMaskSubset) {
         Bitboard occ = 0, m = mask;
         for (int i = 0; m; i++) {
           Bitboard low = m & (0 - m);
-          if (k & (1 << i)) occ |= low;
+          if (k & (1 << i))
+            occ |= low;
           m ^= low;
         }
         occ |= rng() & ~mask;
         Bitboard got = piece ? bishop_attacks_bb(s, occ) : rook_attacks_bb(s, occ);
         Bitboard want = piece ? walk(s, occ, BishopDirs, 4) : walk(s, occ, RookDirs, 4);
-        ASSERT_EQ(got, want) << (piece ? "bishop" : "rook") << " on " << square_to_string(s)
-                             << " occupancy " << std::hex << occ;
+        ASSERT_EQ(got, want) << (piece ? "bishop" : "rook") << " on " << square_to_string(s) << " occupancy "
+                             << std::hex << occ;
       }
     }
   }
@@ -125,16 +129,21 @@ TEST_F(BitboardTables, SlidingTableLayout) {
   EXPECT_EQ(bishopOffset, 5248);
   EXPECT_EQ(RAttackIndex[SQ_H8], 102400 - 4096);
   EXPECT_EQ(BAttackIndex[SQ_H8], 5248 - 64);
-  EXPECT_EQ(RMask[SQ_A1], bb({ SQ_B1, SQ_C1, SQ_D1, SQ_E1, SQ_F1, SQ_G1, SQ_A2, SQ_A3, SQ_A4, SQ_A5, SQ_A6, SQ_A7 }));
+  EXPECT_EQ(RMask[SQ_A1],
+            bb({ SQ_B1, SQ_C1, SQ_D1, SQ_E1, SQ_F1, SQ_G1, SQ_A2, SQ_A3, SQ_A4, SQ_A5, SQ_A6, SQ_A7 }));
   EXPECT_EQ(count_1s(BMask[SQ_D4]), 9);
 
   // The published first multipliers of each target.
 #if defined(IS_64BIT)
-  const uint64_t rook[4] = { 0x0A8002C000108020ULL, 0x4440200140003000ULL, 0x8080200010011880ULL, 0x0380180080141000ULL };
-  const uint64_t bishop[4] = { 0x0440049104032280ULL, 0x1021023C82008040ULL, 0x0404040082000048ULL, 0x48C4440084048090ULL };
+  const uint64_t rook[4] = { 0x0A8002C000108020ULL, 0x4440200140003000ULL, 0x8080200010011880ULL,
+                             0x0380180080141000ULL };
+  const uint64_t bishop[4] = { 0x0440049104032280ULL, 0x1021023C82008040ULL, 0x0404040082000048ULL,
+                               0x48C4440084048090ULL };
 #else
-  const uint64_t rook[4] = { 0xD7445CDEC88002C0ULL, 0xD0A505C1F2001722ULL, 0xE065D1C896002182ULL, 0x9A8C41E75A000892ULL };
-  const uint64_t bishop[4] = { 0x54142844C6A22981ULL, 0x710358A6EA25C19EULL, 0x704F746D63A4A8DCULL, 0xBFED1A0B80F838C5ULL };
+  const uint64_t rook[4] = { 0xD7445CDEC88002C0ULL, 0xD0A505C1F2001722ULL, 0xE065D1C896002182ULL,
+                             0x9A8C41E75A000892ULL };
+  const uint64_t bishop[4] = { 0x54142844C6A22981ULL, 0x710358A6EA25C19EULL, 0x704F746D63A4A8DCULL,
+                               0xBFED1A0B80F838C5ULL };
 #endif
   for (int i = 0; i < 4; i++) {
     EXPECT_EQ(RMult[i], rook[i]);
@@ -167,8 +176,10 @@ TEST_F(BitboardTables, MasksAndConstantTables) {
       Bitboard ahead = 0, ahead3 = 0;
       for (Square t = SQ_A1; t <= SQ_H8; t++) {
         bool front = c == WHITE ? square_rank(t) > square_rank(s) : square_rank(t) < square_rank(s);
-        if (front) ahead |= SetMaskBB[t];
-        if (front && file_distance(s, t) <= 1) ahead3 |= SetMaskBB[t];
+        if (front)
+          ahead |= SetMaskBB[t];
+        if (front && file_distance(s, t) <= 1)
+          ahead3 |= SetMaskBB[t];
       }
       EXPECT_EQ(in_front_bb(c, s), ahead);
       EXPECT_EQ(passed_pawn_mask(c, s), ahead3);
@@ -185,11 +196,16 @@ TEST_F(BitboardTables, MasksAndConstantTables) {
   EXPECT_EQ(this_and_neighboring_files_bb(FILE_D), FileCBB | FileDBB | FileEBB);
   EXPECT_EQ(WhiteSquaresBB | BlackSquaresBB, ~EmptyBoardBB);
   EXPECT_TRUE(BlackSquaresBB & SetMaskBB[SQ_A1]);
-  for (int i = 0; i < 256; i++) EXPECT_EQ(BitCount8Bit[i], __builtin_popcount(i));
+  for (int i = 0; i < 256; i++)
+    EXPECT_EQ(BitCount8Bit[i], __builtin_popcount(i));
 }
 
 TEST_F(BitboardTables, StepAttacks) {
-  struct Case { Piece p; Square s; Bitboard want; };
+  struct Case {
+    Piece p;
+    Square s;
+    Bitboard want;
+  };
   const Case cases[] = {
     { WN, SQ_A1, bb({ SQ_B3, SQ_C2 }) },
     { BN, SQ_H8, bb({ SQ_G6, SQ_F7 }) },
@@ -218,7 +234,8 @@ TEST_F(BitboardTables, StepAttacks) {
       bool knight = (df == 1 && dr == 2) || (df == 2 && dr == 1);
       EXPECT_EQ(bool(StepAttackBB[WN][s] & SetMaskBB[t]), knight);
       EXPECT_EQ(bool(StepAttackBB[WK][s] & SetMaskBB[t]), square_distance(s, t) == 1);
-      EXPECT_EQ(bool(StepAttackBB[WP][s] & SetMaskBB[t]), df == 1 && int(t) - int(s) >= 7 && int(t) - int(s) <= 9);
+      EXPECT_EQ(bool(StepAttackBB[WP][s] & SetMaskBB[t]),
+                df == 1 && int(t) - int(s) >= 7 && int(t) - int(s) <= 9);
       // A pawn of one colour attacks t from s exactly when the other colour's pawn on t attacks s.
       EXPECT_EQ(bool(StepAttackBB[WP][s] & SetMaskBB[t]), bool(StepAttackBB[BP][t] & SetMaskBB[s]));
     }
@@ -252,7 +269,8 @@ TEST_F(BitboardTables, DirectionsRaysAndBetween) {
     for (Square s2 = SQ_A1; s2 <= SQ_H8; s2++) {
       EXPECT_EQ(squares_between(s1, s2), squares_between(s2, s1));
       SignedDirection d = signed_direction_between_squares(s1, s2);
-      // The walk's reference: s2 lies on the line through s1 exactly when the queen sees it on an empty board.
+      // The walk's reference: s2 lies on the line through s1 exactly when the queen sees it on an empty
+      // board.
       bool aligned = QueenPseudoAttacks[s1] & SetMaskBB[s2];
       ASSERT_EQ(d != SIGNED_DIR_NONE, aligned) << square_to_string(s1) << square_to_string(s2);
       ASSERT_EQ(int(direction_between_squares(s1, s2)), aligned ? int(d) >> 1 : int(DIR_NONE));
@@ -263,7 +281,8 @@ TEST_F(BitboardTables, DirectionsRaysAndBetween) {
       EXPECT_TRUE(ray_bb(s1, d) & SetMaskBB[s2]);
       EXPECT_EQ(signed_direction_between_squares(s2, s1), SignedDirection(int(d) ^ 1));
       EXPECT_EQ(squares_between(s1, s2), ray_bb(s1, d) & ray_bb(s2, SignedDirection(int(d) ^ 1)));
-      EXPECT_EQ(direction_is_straight(s1, s2), square_file(s1) == square_file(s2) || square_rank(s1) == square_rank(s2));
+      EXPECT_EQ(direction_is_straight(s1, s2),
+                square_file(s1) == square_file(s2) || square_rank(s1) == square_rank(s2));
       // Attacks through the between-squares reach s2 only when they are empty.
       EXPECT_TRUE(queen_attacks_bb(s1, ~squares_between(s1, s2) & ~SetMaskBB[s1]) & SetMaskBB[s2]);
     }
@@ -285,8 +304,10 @@ TEST_F(BitboardTables, BitScans) {
   std::mt19937_64 rng(99);
   for (int i = 0; i < 5000; i++) {
     Bitboard b = rng() & (i & 1 ? rng() : ~0ULL);
-    if (i % 3 == 0) b &= 0xFFFFFFFF00000000ULL;  // exercise the high-word path
-    if (!b) continue;
+    if (i % 3 == 0)
+      b &= 0xFFFFFFFF00000000ULL;  // exercise the high-word path
+    if (!b)
+      continue;
     Bitboard copy = b;
     ASSERT_EQ(int(first_1(b)), __builtin_ctzll(b));
     int members = 0;
@@ -301,13 +322,22 @@ TEST_F(BitboardTables, BitScans) {
   }
 
   const int firstBitTable[8] = { 63, 30, 3, 32, 25, 41, 22, 33 };
-  for (int i = 0; i < 8; i++) EXPECT_EQ(BitTable[i], firstBitTable[i]);
+  for (int i = 0; i < 8; i++)
+    EXPECT_EQ(BitTable[i], firstBitTable[i]);
 
-  struct Case { uint32_t x; int want; };
-  const Case cases[] = { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 2 }, { 4, 3 }, { 0xFF, 8 }, { 0x100, 9 },
-                         { 0xFFFF, 16 }, { 0x10000, 17 }, { 0x80000000u, 32 }, { 0xFFFFFFFFu, 32 } };
-  for (const Case& c : cases) EXPECT_EQ(bitScanReverse32(c.x), c.want) << c.x;
-  for (int i = 0; i < 256; i++) EXPECT_EQ(MsbTable[i], i ? 32 - __builtin_clz(i) : 0);
+  struct Case {
+    uint32_t x;
+    int want;
+  };
+  const Case cases[] = {
+    { 0, 0 },           { 1, 1 },     { 2, 2 },       { 3, 2 },        { 4, 3 },
+    { 0xFF, 8 },        { 0x100, 9 }, { 0xFFFF, 16 }, { 0x10000, 17 }, { 0x80000000u, 32 },
+    { 0xFFFFFFFFu, 32 }
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(bitScanReverse32(c.x), c.want) << c.x;
+  for (int i = 0; i < 256; i++)
+    EXPECT_EQ(MsbTable[i], i ? 32 - __builtin_clz(i) : 0);
 }
 
 TEST_F(BitboardTables, PopulationCounts) {
@@ -321,14 +351,16 @@ TEST_F(BitboardTables, PopulationCounts) {
   std::mt19937_64 rng(4242);
   for (int i = 0; i < 5000; i++) {
     Bitboard b = rng();
-    if (i & 1) b &= rng();
+    if (i & 1)
+      b &= rng();
     // Both forms of the counting templates agree, whichever one the build uses.
     ASSERT_EQ(count_1s(b), __builtin_popcountll(b)) << std::hex << b;
     ASSERT_EQ(count_1s<false>(b), __builtin_popcountll(b)) << std::hex << b;
     ASSERT_EQ(count_1s<true>(b), __builtin_popcountll(b)) << std::hex << b;
     // Keep at most 15 members, spread over both halves.
     Bitboard few = 0;
-    for (int k = 0; k < 15; k++) few |= 1ULL << (rng() & 63);
+    for (int k = 0; k < 15; k++)
+      few |= 1ULL << (rng() & 63);
     ASSERT_EQ(count_1s_max_15(few), __builtin_popcountll(few)) << std::hex << few;
     ASSERT_EQ(count_1s_max_15<false>(few), __builtin_popcountll(few)) << std::hex << few;
     ASSERT_EQ(count_1s_max_15<true>(few), __builtin_popcountll(few)) << std::hex << few;
@@ -340,7 +372,8 @@ TEST(Mersenne, SeededSequenceMatchesReference) {
   // draws 1-5, 624-626 (across the first block regeneration) and 1000.
   init_mersenne();
   uint32_t draws[1000];
-  for (uint32_t& d : draws) d = genrand_int32();
+  for (uint32_t& d : draws)
+    d = genrand_int32();
   EXPECT_EQ(draws[0], 1067595299u);
   EXPECT_EQ(draws[1], 955945823u);
   EXPECT_EQ(draws[2], 477289528u);
@@ -368,9 +401,11 @@ TEST_F(BitboardTables, PrintBitboard) {
   const std::string sep = "+---+---+---+---+---+---+---+---+\n";
   const std::string empty = "|   |   |   |   |   |   |   |   |\n";
   std::string want = sep + "|   |   |   |   |   |   |   | X |\n";
-  for (int r = 7; r >= 5; r--) want += sep + empty;
+  for (int r = 7; r >= 5; r--)
+    want += sep + empty;
   want += sep + "|   |   |   |   | X |   |   |   |\n";
-  for (int r = 3; r >= 2; r--) want += sep + empty;
+  for (int r = 3; r >= 2; r--)
+    want += sep + empty;
   want += sep + "| X |   |   |   |   |   |   |   |\n" + sep;
   EXPECT_EQ(out, want);
 }

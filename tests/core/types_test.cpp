@@ -13,7 +13,8 @@ struct MiniBoard {
   Color side = WHITE;
   Square ep = SQ_NONE;
   MiniBoard() {
-    for (Piece& p : board) p = EMPTY;
+    for (Piece& p : board)
+      p = EMPTY;
   }
   Piece piece_on(Square s) const { return board[s]; }
   Color side_to_move() const { return side; }
@@ -38,13 +39,24 @@ TEST(MoveText, SpecialMovesPrint) {
 // Without Chess960 the text of a castling move must read back as the same move on
 // the board it was played on, whatever squares king and rook start from.
 TEST(MoveText, CastlingTextReadsBackAsTheSameMove) {
-  struct Case { Square king, rook; const char* text; } cases[] = {
-    {SQ_E1, SQ_H1, "e1g1"}, {SQ_E1, SQ_A1, "e1c1"},
-    {SQ_E8, SQ_H8, "e8g8"}, {SQ_E8, SQ_A8, "e8c8"},
+  struct Case {
+    Square king, rook;
+    const char* text;
+  } cases[] = {
+    { SQ_E1, SQ_H1, "e1g1" },
+    { SQ_E1, SQ_A1, "e1c1" },
+    { SQ_E8, SQ_H8, "e8g8" },
+    { SQ_E8, SQ_A8, "e8c8" },
     // Any other set-up is written as king takes rook.
-    {SQ_G1, SQ_H1, "g1h1"}, {SQ_B1, SQ_A1, "b1a1"}, {SQ_C1, SQ_A1, "c1a1"},
-    {SQ_B1, SQ_H1, "b1h1"}, {SQ_F1, SQ_B1, "f1b1"}, {SQ_E1, SQ_B1, "e1b1"},
-    {SQ_E1, SQ_G1, "e1g1"}, {SQ_G8, SQ_H8, "g8h8"}, {SQ_D8, SQ_A8, "d8a8"},
+    { SQ_G1, SQ_H1, "g1h1" },
+    { SQ_B1, SQ_A1, "b1a1" },
+    { SQ_C1, SQ_A1, "c1a1" },
+    { SQ_B1, SQ_H1, "b1h1" },
+    { SQ_F1, SQ_B1, "f1b1" },
+    { SQ_E1, SQ_B1, "e1b1" },
+    { SQ_E1, SQ_G1, "e1g1" },
+    { SQ_G8, SQ_H8, "g8h8" },
+    { SQ_D8, SQ_A8, "d8a8" },
   };
   for (const Case& c : cases) {
     MiniBoard b;
@@ -86,22 +98,25 @@ TEST(MoveText, FromStringOnBoard) {
   b.board[SQ_D5] = WP;
   b.board[SQ_E8] = BK;
 
-  struct Case { const char* text; Move expected; } cases[] = {
-    {"e1g1", make_castle_move(SQ_E1, SQ_H1)},
-    {"e1h1", make_castle_move(SQ_E1, SQ_H1)},
-    {"e1c1", make_castle_move(SQ_E1, SQ_A1)},
-    {"e1a1", make_castle_move(SQ_E1, SQ_A1)},
-    {"e1f1", make_move(SQ_E1, SQ_F1)},
-    {"e1e2", make_move(SQ_E1, SQ_E2)},
-    {"g7g8n", make_promotion_move(SQ_G7, SQ_G8, KNIGHT)},
-    {"g7g8N", make_promotion_move(SQ_G7, SQ_G8, KNIGHT)},
-    {"g7g8x", make_move(SQ_G7, SQ_G8)},
-    {"d5e6", make_move(SQ_D5, SQ_E6)},
-    {"e1e", MOVE_NONE},
-    {"", MOVE_NONE},
-    {"z9a1", MOVE_NONE},
-    {"e1i1", MOVE_NONE},
-    {"e0e1", MOVE_NONE},
+  struct Case {
+    const char* text;
+    Move expected;
+  } cases[] = {
+    { "e1g1", make_castle_move(SQ_E1, SQ_H1) },
+    { "e1h1", make_castle_move(SQ_E1, SQ_H1) },
+    { "e1c1", make_castle_move(SQ_E1, SQ_A1) },
+    { "e1a1", make_castle_move(SQ_E1, SQ_A1) },
+    { "e1f1", make_move(SQ_E1, SQ_F1) },
+    { "e1e2", make_move(SQ_E1, SQ_E2) },
+    { "g7g8n", make_promotion_move(SQ_G7, SQ_G8, KNIGHT) },
+    { "g7g8N", make_promotion_move(SQ_G7, SQ_G8, KNIGHT) },
+    { "g7g8x", make_move(SQ_G7, SQ_G8) },
+    { "d5e6", make_move(SQ_D5, SQ_E6) },
+    { "e1e", MOVE_NONE },
+    { "", MOVE_NONE },
+    { "z9a1", MOVE_NONE },
+    { "e1i1", MOVE_NONE },
+    { "e0e1", MOVE_NONE },
   };
   for (const Case& c : cases)
     EXPECT_EQ(move_from_string(b, c.text), c.expected) << c.text;
@@ -121,9 +136,12 @@ TEST(MoveText, FromStringOnBoard) {
 }
 
 TEST(ValueText, Scores) {
-  struct Case { int v; const char* text; } cases[] = {
-    {100, "cp 50"}, {-100, "cp -50"}, {0, "cp 0"}, {29799, "cp 15050"},
-    {29999, "mate 1"}, {29997, "mate 2"}, {-29998, "mate -1"}, {-30000, "mate 0"},
+  struct Case {
+    int v;
+    const char* text;
+  } cases[] = {
+    { 100, "cp 50" },    { -100, "cp -50" },  { 0, "cp 0" },         { 29799, "cp 15050" },
+    { 29999, "mate 1" }, { 29997, "mate 2" }, { -29998, "mate -1" }, { -30000, "mate 0" },
   };
   for (const Case& c : cases)
     EXPECT_EQ(value_to_string(Value(c.v)), c.text) << c.v;
@@ -180,7 +198,7 @@ TEST(Geometry, SquaresAndPieces) {
   EXPECT_EQ(type_of_piece(BQ), QUEEN);
   EXPECT_TRUE(piece_is_slider(BB) && piece_is_slider(WQ) && piece_is_slider(BR));
   EXPECT_FALSE(piece_is_slider(WN) || piece_is_slider(BK) || piece_is_slider(EMPTY));
-  for (Piece p : {WP, WN, WB, WR, WQ}) {
+  for (Piece p : { WP, WN, WB, WR, WQ }) {
     EXPECT_EQ(piece_value_midgame(p), piece_value_midgame(Piece(p + 8)));
     EXPECT_EQ(piece_value_endgame(p), piece_value_endgame(type_of_piece(p)));
   }

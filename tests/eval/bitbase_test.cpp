@@ -18,9 +18,7 @@ namespace {
 // --- The independent solver -------------------------------------------------------
 // Squares are 0..63 with file = s % 8 and rank = s / 8; nothing of the engine is used.
 
-bool adjacent(int a, int b) {
-  return a != b && std::abs(a % 8 - b % 8) <= 1 && std::abs(a / 8 - b / 8) <= 1;
-}
+bool adjacent(int a, int b) { return a != b && std::abs(a % 8 - b % 8) <= 1 && std::abs(a / 8 - b / 8) <= 1; }
 
 // Squares next to s.
 int neighbours(int s, int out[8]) {
@@ -58,12 +56,12 @@ bool promotion_wins(int wk, int bk, int q, bool queen) {
   int n = neighbours(bk, sq);
   for (int i = 0; i < n; i++)
     if (sq[i] != q && !adjacent(sq[i], wk) && !slider_attacks(q, sq[i], wk, queen))
-      return true;  // Black can move and the piece is safe
+      return true;                          // Black can move and the piece is safe
   return slider_attacks(q, bk, wk, queen);  // mate, else stalemate
 }
 
 class Solver {
- public:
+public:
   Solver() : won(2 * 64 * 64 * 64, 0) {
     for (bool changed = true; changed;) {
       changed = false;
@@ -71,8 +69,8 @@ class Solver {
         for (int bk = 0; bk < 64; bk++)
           for (int p = 8; p < 56; p++)
             for (int stm = 0; stm < 2; stm++)
-              if (legal(wk, bk, p, stm) && !won[at(wk, bk, p, stm)]
-                  && (stm == 0 ? white_wins(wk, bk, p) : black_loses(wk, bk, p))) {
+              if (legal(wk, bk, p, stm) && !won[at(wk, bk, p, stm)] &&
+                  (stm == 0 ? white_wins(wk, bk, p) : black_loses(wk, bk, p))) {
                 won[at(wk, bk, p, stm)] = 1;
                 changed = true;
               }
@@ -88,7 +86,7 @@ class Solver {
   // White wins, stm 0 White and 1 Black to move; the position must be legal.
   bool wins(int wk, int bk, int p, int stm) const { return won[at(wk, bk, p, stm)] != 0; }
 
- private:
+private:
   static int at(int wk, int bk, int p, int stm) { return ((wk * 64 + bk) * 64 + p) * 2 + stm; }
 
   bool white_wins(int wk, int bk, int p) const {
@@ -135,19 +133,25 @@ const Solver& solver() {
 // --- Tests ---------------------------------------------------------------------------
 
 class KPKBitbaseTest : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() { test_support::start_engine(); }
 };
 
 Square sq(const char* s) { return square_from_string(s); }
 
 TEST_F(KPKBitbaseTest, IndexLayout) {
-  struct Case { const char* wk; const char* bk; const char* p; Color stm; int index; } cases[] = {
-    {"c1", "a8", "a2", WHITE, 368},
-    {"c1", "a8", "a2", BLACK, 369},
-    {"a1", "a1", "a2", WHITE, 0},
-    {"h8", "h8", "d7", BLACK, 196607},
-    {"a1", "b1", "b3", WHITE, 2 + 8192 * 5},
+  struct Case {
+    const char* wk;
+    const char* bk;
+    const char* p;
+    Color stm;
+    int index;
+  } cases[] = {
+    { "c1", "a8", "a2", WHITE, 368 },
+    { "c1", "a8", "a2", BLACK, 369 },
+    { "a1", "a1", "a2", WHITE, 0 },
+    { "h8", "h8", "d7", BLACK, 196607 },
+    { "a1", "b1", "b3", WHITE, 2 + 8192 * 5 },
   };
   for (const Case& c : cases)
     EXPECT_EQ(compute_index(sq(c.wk), sq(c.bk), sq(c.p), c.stm), c.index) << c.wk << c.bk << c.p;
@@ -155,19 +159,25 @@ TEST_F(KPKBitbaseTest, IndexLayout) {
 
 TEST_F(KPKBitbaseTest, KnownPositions) {
   // Mirrored to files A to D where needed: White king, pawn, black king, side, win.
-  struct Case { const char* wk; const char* p; const char* bk; Color stm; bool win; } cases[] = {
-    {"d6", "d5", "d8", WHITE, true},   // Ke6 Pe5 Ke8 mirrored: the opposition is White's
-    {"d6", "d5", "d8", BLACK, true},
-    {"c1", "a2", "a8", WHITE, false},  // rook pawn, the king in the corner
-    {"c1", "a2", "a8", BLACK, false},
-    {"d4", "d3", "d6", WHITE, false},  // Ke4 Pe3 Ke6 mirrored
-    {"d4", "d3", "d6", BLACK, true},
-    {"d1", "d2", "d8", WHITE, true},   // Ke1 Pe2 Ke8 mirrored
-    {"a8", "a7", "c7", WHITE, false},  // White is stalemated
-    {"b6", "c7", "a8", WHITE, true},   // c8=Q is stalemate, c8=R mates
-    {"c6", "c7", "c8", BLACK, false},  // every step is covered: stalemate
-    {"a1", "b2", "h8", WHITE, true},   // the pawn runs from its double step
-    {"a1", "b4", "d5", BLACK, false},  // the pawn falls
+  struct Case {
+    const char* wk;
+    const char* p;
+    const char* bk;
+    Color stm;
+    bool win;
+  } cases[] = {
+    { "d6", "d5", "d8", WHITE, true },  // Ke6 Pe5 Ke8 mirrored: the opposition is White's
+    { "d6", "d5", "d8", BLACK, true },
+    { "c1", "a2", "a8", WHITE, false },  // rook pawn, the king in the corner
+    { "c1", "a2", "a8", BLACK, false },
+    { "d4", "d3", "d6", WHITE, false },  // Ke4 Pe3 Ke6 mirrored
+    { "d4", "d3", "d6", BLACK, true },
+    { "d1", "d2", "d8", WHITE, true },   // Ke1 Pe2 Ke8 mirrored
+    { "a8", "a7", "c7", WHITE, false },  // White is stalemated
+    { "b6", "c7", "a8", WHITE, true },   // c8=Q is stalemate, c8=R mates
+    { "c6", "c7", "c8", BLACK, false },  // every step is covered: stalemate
+    { "a1", "b2", "h8", WHITE, true },   // the pawn runs from its double step
+    { "a1", "b4", "d5", BLACK, false },  // the pawn falls
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.wk) + c.p + c.bk + (c.stm == WHITE ? " w" : " b"));
@@ -192,9 +202,8 @@ TEST_F(KPKBitbaseTest, AgreesWithTheSolverEverywhere) {
           checked++;
           bool expected = s.wins(wk, bk, p, stm);
           if (probe_kpk(Square(wk), Square(p), Square(bk), Color(stm)) != expected && ++wrong <= 20)
-            examples += "\n  K" + square_to_string(Square(wk)) + " P" + square_to_string(Square(p))
-                      + " k" + square_to_string(Square(bk)) + (stm ? " b" : " w")
-                      + (expected ? ": won" : ": drawn");
+            examples += "\n  K" + square_to_string(Square(wk)) + " P" + square_to_string(Square(p)) + " k" +
+                        square_to_string(Square(bk)) + (stm ? " b" : " w") + (expected ? ": won" : ": drawn");
         }
   }
   EXPECT_EQ(wrong, 0) << "of " << checked << " positions, for example:" << examples;

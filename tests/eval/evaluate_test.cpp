@@ -30,14 +30,18 @@ namespace {
 
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
-const ::testing::Environment* const evalEnvironment =
-    ::testing::AddGlobalTestEnvironment(new test_support::EngineEnvironment);
+const ::testing::Environment* const evalEnvironment = ::testing::AddGlobalTestEnvironment(
+    new test_support::EngineEnvironment);
 
-const char* const WeightOptions[] = {
-  OptionMobilityMidgame, OptionMobilityEndgame, OptionPawnStructureMidgame,
-  OptionPawnStructureEndgame, OptionPassedPawnsMidgame, OptionPassedPawnsEndgame,
-  OptionSpace, OptionAggressiveness, OptionCowardice
-};
+const char* const WeightOptions[] = { OptionMobilityMidgame,
+                                      OptionMobilityEndgame,
+                                      OptionPawnStructureMidgame,
+                                      OptionPawnStructureEndgame,
+                                      OptionPassedPawnsMidgame,
+                                      OptionPassedPawnsEndgame,
+                                      OptionSpace,
+                                      OptionAggressiveness,
+                                      OptionCowardice };
 
 void set_weight_options(const std::string& value) {
   for (const char* name : WeightOptions)
@@ -69,7 +73,7 @@ Value evaluate_as_search(const Position& pos) {
 // material entry's endgame bonus, from the side to move's point of view; a mate
 // threat for the side to move turns it into eight queens minus that.
 int expected_result(const Position& pos, const EvalInfo& ei) {
-  ScaleFactor sf[2] = {ei.mi->scale_factor(pos, WHITE), ei.mi->scale_factor(pos, BLACK)};
+  ScaleFactor sf[2] = { ei.mi->scale_factor(pos, WHITE), ei.mi->scale_factor(pos, BLACK) };
   int white = int(scale_by_game_phase(ei.value, ei.mi->game_phase(), sf)) + ei.mi->endgame_bonus();
   int v = pos.side_to_move() == WHITE ? white : -white;
   return ei.mateThreat[pos.side_to_move()] == MOVE_NONE ? v : 8 * int(QueenValueMidgame) - v;
@@ -80,7 +84,7 @@ Bitboard flip_bb(Bitboard b) { return __builtin_bswap64(b); }
 // Positions from random legal games, captures preferred 30% of the time so that
 // the games also reach endgames.
 std::vector<Position> random_game_positions(int games, int maxPlies, unsigned seed,
-                                           const std::string& startFen = StartFen) {
+                                            const std::string& startFen = StartFen) {
   std::vector<Position> out;
   std::mt19937 rng(seed);
   std::vector<StateInfo> states(maxPlies);
@@ -96,7 +100,8 @@ std::vector<Position> random_game_positions(int games, int maxPlies, unsigned se
       for (int i = 0; i < n; i++)
         if (pos.move_is_capture(mlist[i].move))
           captures.push_back(mlist[i].move);
-      Move m = (!captures.empty() && rng() % 10 < 3) ? captures[rng() % captures.size()] : mlist[rng() % n].move;
+      Move m = (!captures.empty() && rng() % 10 < 3) ? captures[rng() % captures.size()]
+                                                     : mlist[rng() % n].move;
       pos.do_move(m, states[ply]);
       out.push_back(Position(pos));
     }
@@ -105,8 +110,8 @@ std::vector<Position> random_game_positions(int games, int maxPlies, unsigned se
 }
 
 TEST(Evaluate, StartFenIsHalfTempoForEitherSide) {
-  for (const char* fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
-                          "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -"}) {
+  for (const char* fen : { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+                           "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -" }) {
     Position pos(fen);
     EvalInfo ei;
     EXPECT_EQ(24, int(evaluate_as_search(pos, ei))) << fen;
@@ -117,18 +122,20 @@ TEST(Evaluate, StartFenIsHalfTempoForEitherSide) {
 
 // Blending, factor choice, truncation toward zero, then the grain toward minus infinity.
 TEST(Evaluate, ScaleByGamePhaseRoundsToGrain) {
-  struct Case { int mg, eg, phase, fw, fb, expected; };
+  struct Case {
+    int mg, eg, phase, fw, fb, expected;
+  };
   const Case cases[] = {
-    {9, 0, 128, 64, 64, 8},      {-9, 0, 128, 64, 64, -16},   {8, 0, 128, 64, 64, 8},
-    {-8, 0, 128, 64, 64, -8},    {-1, 0, 128, 64, 64, -8},    {0, 0, 128, 64, 64, 0},
-    {0, 100, 0, 64, 64, 96},     {0, 100, 0, 32, 64, 48},     {0, 100, 0, 0, 64, 0},
-    {0, -100, 0, 0, 64, -104},   {0, -100, 0, 64, 0, 0},      {100, 200, 64, 64, 64, 144},
-    {-1, 0, 64, 64, 64, 0},      // -0.5 truncates to 0 before the grain
-    {0, -1, 0, 64, 32, 0},       // -0.5 after scaling truncates to 0
-    {0, -9, 0, 64, 64, -16},
+    { 9, 0, 128, 64, 64, 8 },    { -9, 0, 128, 64, 64, -16 }, { 8, 0, 128, 64, 64, 8 },
+    { -8, 0, 128, 64, 64, -8 },  { -1, 0, 128, 64, 64, -8 },  { 0, 0, 128, 64, 64, 0 },
+    { 0, 100, 0, 64, 64, 96 },   { 0, 100, 0, 32, 64, 48 },   { 0, 100, 0, 0, 64, 0 },
+    { 0, -100, 0, 0, 64, -104 }, { 0, -100, 0, 64, 0, 0 },    { 100, 200, 64, 64, 64, 144 },
+    { -1, 0, 64, 64, 64, 0 },  // -0.5 truncates to 0 before the grain
+    { 0, -1, 0, 64, 32, 0 },   // -0.5 after scaling truncates to 0
+    { 0, -9, 0, 64, 64, -16 },
   };
   for (const Case& c : cases) {
-    ScaleFactor sf[2] = {ScaleFactor(c.fw), ScaleFactor(c.fb)};
+    ScaleFactor sf[2] = { ScaleFactor(c.fw), ScaleFactor(c.fb) };
     EXPECT_EQ(c.expected, int(scale_by_game_phase(make_score(c.mg, c.eg), Phase(c.phase), sf)))
         << "mg " << c.mg << " eg " << c.eg << " phase " << c.phase;
   }
@@ -136,18 +143,16 @@ TEST(Evaluate, ScaleByGamePhaseRoundsToGrain) {
 
 // The bonus is counted for White and converted like the rest of the evaluation.
 TEST(Evaluate, EndgameBonusesByPawnDifference) {
-  struct Case { const char* fen; int whiteBonus; };
+  struct Case {
+    const char* fen;
+    int whiteBonus;
+  };
   const Case cases[] = {
-    {"k7/pp6/8/8/8/8/PPPP4/K7 w - -", 70},
-    {"k7/pp6/8/8/8/8/PPPP4/K7 b - -", 70},
-    {"k7/pppp4/8/8/8/8/PP6/K7 w - -", -70},
-    {"k7/pppp4/8/8/8/8/PP6/K7 b - -", -70},
-    {"k7/8/8/8/8/8/PPPPPPPP/K7 b - -", 109},
-    {"4k3/4p3/3n4/8/8/3B4/3PP3/4K3 w - -", 20},
-    {"4k3/4p3/3n4/8/8/3B4/3PP3/4K3 b - -", 20},
-    {"4k3/3pp3/3r4/8/8/3R4/4P3/4K3 w - -", -20},
-    {"4k3/4p3/3b4/8/8/3R4/3PP3/4K3 w - -", 0},
-    {"4k3/4pp2/3n4/8/8/3B4/3PP3/4K3 b - -", 0},
+    { "k7/pp6/8/8/8/8/PPPP4/K7 w - -", 70 },      { "k7/pp6/8/8/8/8/PPPP4/K7 b - -", 70 },
+    { "k7/pppp4/8/8/8/8/PP6/K7 w - -", -70 },     { "k7/pppp4/8/8/8/8/PP6/K7 b - -", -70 },
+    { "k7/8/8/8/8/8/PPPPPPPP/K7 b - -", 109 },    { "4k3/4p3/3n4/8/8/3B4/3PP3/4K3 w - -", 20 },
+    { "4k3/4p3/3n4/8/8/3B4/3PP3/4K3 b - -", 20 }, { "4k3/3pp3/3r4/8/8/3R4/4P3/4K3 w - -", -20 },
+    { "4k3/4p3/3b4/8/8/3R4/3PP3/4K3 w - -", 0 },  { "4k3/4pp2/3n4/8/8/3B4/3PP3/4K3 b - -", 0 },
   };
   for (const Case& c : cases) {
     Position pos(c.fen);
@@ -166,10 +171,14 @@ TEST(Evaluate, EndgameBonusesByPawnDifference) {
 // shrink: the same material with the bishops on one colour is worth clearly more
 // (about twice as much with only bishops and pawns left, a quarter more with rooks).
 TEST(Evaluate, OppositeColouredBishopsScaleTheEndgameDown) {
-  struct Case { const char* opposite; const char* same; int num, den; };
+  struct Case {
+    const char* opposite;
+    const char* same;
+    int num, den;
+  };
   const Case cases[] = {
-    {"4k3/8/8/8/2b5/8/PPP5/2B1K3 w - -", "4k3/8/8/8/3b4/8/PPP5/2B1K3 w - -", 2, 3},
-    {"r3k3/8/8/8/2b5/8/PPP5/R1B1K3 w - -", "r3k3/8/8/8/3b4/8/PPP5/R1B1K3 w - -", 7, 8},  // rooks too
+    { "4k3/8/8/8/2b5/8/PPP5/2B1K3 w - -", "4k3/8/8/8/3b4/8/PPP5/2B1K3 w - -", 2, 3 },
+    { "r3k3/8/8/8/2b5/8/PPP5/R1B1K3 w - -", "r3k3/8/8/8/3b4/8/PPP5/R1B1K3 w - -", 7, 8 },  // rooks too
   };
   for (const Case& c : cases) {
     Position opposite(c.opposite), same(c.same);
@@ -182,8 +191,8 @@ TEST(Evaluate, OppositeColouredBishopsScaleTheEndgameDown) {
 }
 
 TEST(Evaluate, SpecialisedEvaluationShortCuts) {
-  for (const char* fen : {"8/8/8/4k3/8/8/8/R3K3 w - -", "8/8/8/4k3/8/8/8/R3K3 b - -",
-                          "8/8/8/4k3/8/8/8/4K3 w - -", "8/2n5/8/4k3/8/8/8/4K3 b - -"}) {
+  for (const char* fen : { "8/8/8/4k3/8/8/8/R3K3 w - -", "8/8/8/4k3/8/8/8/R3K3 b - -",
+                           "8/8/8/4k3/8/8/8/4K3 w - -", "8/2n5/8/4k3/8/8/8/4K3 b - -" }) {
     Position pos(fen);
     EvalInfo ei;
     Value v = evaluate_as_search(pos, ei);
@@ -205,11 +214,15 @@ TEST(Evaluate, SpecialisedEvaluationShortCuts) {
 // weight being Aggressiveness (259) when the root side is White, Cowardice (247)
 // when it is Black.
 TEST(Evaluate, KingDangerAndQueenContactMate) {
-  struct Case { const char* fen; Move threat; int blackMargin; };
+  struct Case {
+    const char* fen;
+    Move threat;
+    int blackMargin;
+  };
   const Case cases[] = {
-    {"5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPP/R5K1 w - -", make_move(SQ_H5, SQ_H7), 360 * 259 / 256},  // units 30
-    {"5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPP/R5K1 b - -", make_move(SQ_H5, SQ_H7), 291 * 247 / 256},  // units 27
-    {"5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPb/R5K1 w - -", MOVE_NONE, 291 * 259 / 256},               // in check: 27
+    { "5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPP/R5K1 w - -", make_move(SQ_H5, SQ_H7), 360 * 259 / 256 },  // units 30
+    { "5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPP/R5K1 b - -", make_move(SQ_H5, SQ_H7), 291 * 247 / 256 },  // units 27
+    { "5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPb/R5K1 w - -", MOVE_NONE, 291 * 259 / 256 },  // in check: 27
   };
   for (const Case& c : cases) {
     Position pos(c.fen);
@@ -229,8 +242,8 @@ TEST(Evaluate, KingDangerAndQueenContactMate) {
 
   // A knight on f6 guards h7: no contact check, no mate. Without the f7 pawn the
   // king escapes there.
-  for (const char* fen : {"5rk1/ppp2pp1/5n2/7Q/8/3B4/PPP2PPP/R5K1 w - -",
-                          "5rk1/ppp3p1/8/7Q/8/3B4/PPP2PPP/R5K1 w - -"}) {
+  for (const char* fen :
+       { "5rk1/ppp2pp1/5n2/7Q/8/3B4/PPP2PPP/R5K1 w - -", "5rk1/ppp3p1/8/7Q/8/3B4/PPP2PPP/R5K1 w - -" }) {
     Position pos(fen);
     EvalInfo ei;
     evaluate_as_search(pos, ei);
@@ -254,8 +267,8 @@ TEST(Evaluate, AnalyseModeAveragesKingSafetyWeights) {
   set_option_value(OptionAggressiveness, "150");
   set_option_value(OptionUCIAnalyseMode, "true");
 
-  for (const char* fen : {"5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPP/R5K1 w - -",
-                          "5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPP/R5K1 b - -"}) {
+  for (const char* fen :
+       { "5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPP/R5K1 w - -", "5rk1/ppp2pp1/8/7Q/8/3B4/PPP2PPP/R5K1 b - -" }) {
     Position pos(fen);
     EvalInfo ei;
     evaluate_as_search(pos, ei);
@@ -530,14 +543,28 @@ TEST(Evaluate, CornerBishopTableOverCornersAndColours) {
     int penalty;         // in the bishop's colour's favour (negative: against it)
   } cases[] = {
     // White in its corners: pawn alone, a piece in front of it, a second pawn.
-    { "Ba1 Pb2", -50 },  { "Ba1 Pb2 Nb3", -200 }, { "Ba1 Pb2 pb3", -200 }, { "Ba1 Pb2 Pc3", -100 },
-    { "Bh1 Pg2", -50 },  { "Bh1 Pg2 ng3", -200 }, { "Bh1 Pg2 Pf3", -100 },
+    { "Ba1 Pb2", -50 },
+    { "Ba1 Pb2 Nb3", -200 },
+    { "Ba1 Pb2 pb3", -200 },
+    { "Ba1 Pb2 Pc3", -100 },
+    { "Bh1 Pg2", -50 },
+    { "Bh1 Pg2 ng3", -200 },
+    { "Bh1 Pg2 Pf3", -100 },
     // Black in its corners, the same.
-    { "ba8 pb7", -50 },  { "ba8 pb7 Pb6", -200 }, { "ba8 pb7 pc6", -100 },
-    { "bh8 pg7", -50 },  { "bh8 pg7 ng6", -200 }, { "bh8 pg7 pf6", -100 },
+    { "ba8 pb7", -50 },
+    { "ba8 pb7 Pb6", -200 },
+    { "ba8 pb7 pc6", -100 },
+    { "bh8 pg7", -50 },
+    { "bh8 pg7 ng6", -200 },
+    { "bh8 pg7 pf6", -100 },
     // No pawn of its own in front, or the other side's corner: nothing.
-    { "Ba1 pb2", 0 },    { "Bh1", 0 },            { "Bh1 Pf2", 0 },
-    { "Ba8 Pb7", 0 },    { "Bh8 Pg7", 0 },        { "ba1 pb2", 0 },        { "bh1 pg2", 0 },
+    { "Ba1 pb2", 0 },
+    { "Bh1", 0 },
+    { "Bh1 Pf2", 0 },
+    { "Ba8 Pb7", 0 },
+    { "Bh8 Pg7", 0 },
+    { "ba1 pb2", 0 },
+    { "bh1 pg2", 0 },
   };
   for (const Case& c : cases) {
     const std::string pieces(c.pieces);
@@ -564,8 +591,8 @@ TEST(Evaluate, CornerBishopTableOverCornersAndColours) {
 // Bishops in the corners behind their own pawns are judged only in Chess960.
 TEST(Evaluate, ColourFlipSymmetryChess960) {
   std::vector<Position> positions;
-  for (const char* fen : {"bnrkrqnb/pppppppp/8/8/8/8/PPPPPPPP/BNRKRQNB w - -",
-                          "bbnrkrqn/pppppppp/8/8/8/8/PPPPPPPP/BBNRKRQN w - -"}) {
+  for (const char* fen : { "bnrkrqnb/pppppppp/8/8/8/8/PPPPPPPP/BNRKRQNB w - -",
+                           "bbnrkrqn/pppppppp/8/8/8/8/PPPPPPPP/BBNRKRQN w - -" }) {
     std::vector<Position> games = random_game_positions(10, 60, 99, fen);
     positions.insert(positions.end(), games.begin(), games.end());
   }
@@ -629,7 +656,7 @@ TEST(Evaluate, CachedEvaluationsEqualFreshOnes) {
   struct Setting {
     const char* cowardice;
     Color root;
-  } settings[] = {{"100", WHITE}, {"100", BLACK}, {"40", WHITE}, {"180", BLACK}};
+  } settings[] = { { "100", WHITE }, { "100", BLACK }, { "40", WHITE }, { "180", BLACK } };
 
   std::vector<Fresh> previous;
   for (const Setting& setting : settings) {
@@ -640,7 +667,7 @@ TEST(Evaluate, CachedEvaluationsEqualFreshOnes) {
       EvalInfo ei;
       read_weights(setting.root, read_eval_weights());
       int v = evaluate(pos, ei, test_support::eval_caches());
-      fresh.push_back({v, {int(ei.futilityMargin[WHITE]), int(ei.futilityMargin[BLACK])}});
+      fresh.push_back({ v, { int(ei.futilityMargin[WHITE]), int(ei.futilityMargin[BLACK]) } });
     }
     // Each setting changes some values: a cache kept across read_weights would not.
     if (!previous.empty()) {
@@ -654,7 +681,8 @@ TEST(Evaluate, CachedEvaluationsEqualFreshOnes) {
     for (int pass = 0; pass < 2; pass++)
       for (size_t k = 0; k < positions.size(); k++) {
         EvalInfo ei;
-        ASSERT_EQ(fresh[k].value, int(evaluate(positions[k], ei, test_support::eval_caches()))) << positions[k].to_fen();
+        ASSERT_EQ(fresh[k].value, int(evaluate(positions[k], ei, test_support::eval_caches())))
+            << positions[k].to_fen();
         ASSERT_EQ(fresh[k].margin[WHITE], int(ei.futilityMargin[WHITE]));
         ASSERT_EQ(fresh[k].margin[BLACK], int(ei.futilityMargin[BLACK]));
       }
@@ -679,7 +707,7 @@ TEST(Evaluate, DISABLED_Speed) {
     if (!ei.mi->specialized_eval_exists())
       general.push_back(pos);
   }
-  for (const std::vector<Position>* set : {&all, &general}) {
+  for (const std::vector<Position>* set : { &all, &general }) {
     long sum = 0;
     const int rounds = 200;
     auto t0 = std::chrono::steady_clock::now();

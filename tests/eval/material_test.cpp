@@ -19,7 +19,7 @@ const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 const char* const BareKingsFen = "4k3/8/8/8/8/8/8/4K3 w - -";
 
 class MaterialTest : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() { test_support::start_engine(); }
 };
 
@@ -114,11 +114,11 @@ TEST_F(MaterialTest, PawnlessScaleFactors) {
     const char* fen;
     int factorWhite, factorBlack;
   } cases[] = {
-    { "r3k3/8/8/8/8/8/8/R1B1K3 w - -", 12, 6 },      // rook and bishop against rook
-    { "rb2k3/8/8/8/8/8/8/1NB1KB2 w - -", 32, 12 },   // two bishops and knight against rook and bishop
-    { "rn2k3/8/8/8/8/8/8/B1B1KB2 w - -", 64, 6 },    // three bishops against rook and knight
-    { "4k3/4p3/8/8/8/8/8/1N2K3 w - -", 0, 64 },      // knight (below a rook) against pawn
-    { "4k3/8/8/8/8/8/PP6/4K3 w - -", 64, 0 },        // the bare king cannot win
+    { "r3k3/8/8/8/8/8/8/R1B1K3 w - -", 12, 6 },     // rook and bishop against rook
+    { "rb2k3/8/8/8/8/8/8/1NB1KB2 w - -", 32, 12 },  // two bishops and knight against rook and bishop
+    { "rn2k3/8/8/8/8/8/8/B1B1KB2 w - -", 64, 6 },   // three bishops against rook and knight
+    { "4k3/4p3/8/8/8/8/8/1N2K3 w - -", 0, 64 },     // knight (below a rook) against pawn
+    { "4k3/8/8/8/8/8/PP6/4K3 w - -", 64, 0 },       // the bare king cannot win
   };
   MaterialInfoTable table(1024);
   for (const Case& tc : cases) {
@@ -162,7 +162,7 @@ TEST_F(MaterialTest, ColourFlipSymmetry) {
     EXPECT_EQ(a.game_phase(), b->game_phase());
     EXPECT_EQ(a.space_weight(), b->space_weight());
     EXPECT_EQ(a.specialized_eval_exists(), b->specialized_eval_exists());
-    if (is_a<EvaluationFunction<KmmKm> >(a.evaluation_function())) {  // the one one-sided function
+    if (is_a<EvaluationFunction<KmmKm>>(a.evaluation_function())) {  // the one one-sided function
       EXPECT_EQ(a.evaluation_function(), b->evaluation_function());
     } else if (a.specialized_eval_exists()) {
       EXPECT_EQ(a.evaluation_function()->color(), opposite_color(b->evaluation_function()->color()));
@@ -188,36 +188,37 @@ TEST_F(MaterialTest, EndgameDispatchByRules) {
   };
 
   MaterialInfo mi = info("4k3/8/8/8/8/8/8/1N2K3 w - -");  // a knight cannot mate
-  EXPECT_TRUE(is_a<EvaluationFunction<KmmKm> >(mi.evaluation_function()));
+  EXPECT_TRUE(is_a<EvaluationFunction<KmmKm>>(mi.evaluation_function()));
   mi = info("4k3/8/8/8/8/8/8/2B1KB2 w - -");  // two bishops can
-  EXPECT_TRUE(is_a<EvaluationFunction<KXK> >(mi.evaluation_function()));
+  EXPECT_TRUE(is_a<EvaluationFunction<KXK>>(mi.evaluation_function()));
   EXPECT_EQ(mi.evaluation_function()->color(), WHITE);
   mi = info("2b1kb2/8/8/8/8/8/8/4K3 w - -");
-  EXPECT_TRUE(is_a<EvaluationFunction<KXK> >(mi.evaluation_function()));
+  EXPECT_TRUE(is_a<EvaluationFunction<KXK>>(mi.evaluation_function()));
   EXPECT_EQ(mi.evaluation_function()->color(), BLACK);
   mi = info("4k3/8/8/8/8/8/P7/R3K3 w - -");  // the stronger side may keep pawns
-  EXPECT_TRUE(is_a<EvaluationFunction<KXK> >(mi.evaluation_function()));
+  EXPECT_TRUE(is_a<EvaluationFunction<KXK>>(mi.evaluation_function()));
   EXPECT_EQ(mi.game_phase(), PHASE_ENDGAME);
 
   struct Case {
     const char* fen;
     int whiteType, blackType;  // EndgameType of the scaling function, -1 for none
   } cases[] = {
-    { "4k3/3ppr2/8/8/8/8/8/3QK3 w - -", KQKRPs, -1 },
-    { "3qk3/8/8/8/8/8/3PPR2/4K3 w - -", -1, KQKRPs },
-    { "4k3/8/8/8/8/8/PP6/2B1K1n1 w - -", KBPsK, -1 },
-    { "2b1k1N1/pp6/8/8/8/8/8/4K3 w - -", -1, KBPsK },
-    { "4k3/8/8/8/8/8/PP6/4K3 w - -", KPsK, -1 },
-    { "4k3/pp6/8/8/8/8/8/4K3 w - -", -1, KPsK },
-    { "4k3/p7/8/8/8/8/P7/4K3 w - -", KPKP, KPKP },
-    { "4k3/p7/8/8/8/8/PP6/4K3 w - -", -1, -1 },
+    { "4k3/3ppr2/8/8/8/8/8/3QK3 w - -", KQKRPs, -1 }, { "3qk3/8/8/8/8/8/3PPR2/4K3 w - -", -1, KQKRPs },
+    { "4k3/8/8/8/8/8/PP6/2B1K1n1 w - -", KBPsK, -1 }, { "2b1k1N1/pp6/8/8/8/8/8/4K3 w - -", -1, KBPsK },
+    { "4k3/8/8/8/8/8/PP6/4K3 w - -", KPsK, -1 },      { "4k3/pp6/8/8/8/8/8/4K3 w - -", -1, KPsK },
+    { "4k3/p7/8/8/8/8/P7/4K3 w - -", KPKP, KPKP },    { "4k3/p7/8/8/8/8/PP6/4K3 w - -", -1, -1 },
   };
   auto type_of = [](const EndgameScalingFunctionBase* f) {
-    if (!f) return -1;
-    if (is_a<ScalingFunction<KQKRPs> >(f)) return int(KQKRPs);
-    if (is_a<ScalingFunction<KBPsK> >(f)) return int(KBPsK);
-    if (is_a<ScalingFunction<KPsK> >(f)) return int(KPsK);
-    if (is_a<ScalingFunction<KPKP> >(f)) return int(KPKP);
+    if (!f)
+      return -1;
+    if (is_a<ScalingFunction<KQKRPs>>(f))
+      return int(KQKRPs);
+    if (is_a<ScalingFunction<KBPsK>>(f))
+      return int(KBPsK);
+    if (is_a<ScalingFunction<KPsK>>(f))
+      return int(KPsK);
+    if (is_a<ScalingFunction<KPKP>>(f))
+      return int(KPKP);
     return -2;
   };
   for (const Case& tc : cases) {
@@ -236,19 +237,22 @@ TEST_F(MaterialTest, EndgameDispatchByRules) {
 
 // Kings and pawns only; one non-pawn piece each, of one kind.
 TEST_F(MaterialTest, EndgameKinds) {
-  struct Case { const char* fen; bool purePawn, singleSame; };
+  struct Case {
+    const char* fen;
+    bool purePawn, singleSame;
+  };
   const Case cases[] = {
-    {"k7/pp6/8/8/8/8/PPPP4/K7 w - -", true, false},
-    {"4k3/8/8/8/8/8/8/4K3 w - -", true, false},
-    {"4k3/4p3/3n4/8/8/3B4/3PP3/4K3 w - -", false, true},   // bishop against knight
-    {"4k3/4p3/3b4/8/8/3N4/3PP3/4K3 w - -", false, true},   // knight against bishop
-    {"4k3/4p3/3b4/8/8/3B4/3PP3/4K3 w - -", false, true},
-    {"4k3/4p3/3r4/8/8/3R4/3PP3/4K3 w - -", false, true},
-    {"4k3/4p3/3q4/8/8/3Q4/3PP3/4K3 w - -", false, true},
-    {"4k3/4p3/3b4/8/8/3R4/3PP3/4K3 w - -", false, false},  // rook against bishop
-    {"4k3/4p3/3r4/8/8/3Q4/3PP3/4K3 w - -", false, false},
-    {"4k3/4p3/8/8/8/3B4/3PP3/4K3 w - -", false, false},    // one side has no piece
-    {"4k3/4p3/3n4/8/8/2NB4/3PP3/4K3 w - -", false, false}, // two pieces against one
+    { "k7/pp6/8/8/8/8/PPPP4/K7 w - -", true, false },
+    { "4k3/8/8/8/8/8/8/4K3 w - -", true, false },
+    { "4k3/4p3/3n4/8/8/3B4/3PP3/4K3 w - -", false, true },  // bishop against knight
+    { "4k3/4p3/3b4/8/8/3N4/3PP3/4K3 w - -", false, true },  // knight against bishop
+    { "4k3/4p3/3b4/8/8/3B4/3PP3/4K3 w - -", false, true },
+    { "4k3/4p3/3r4/8/8/3R4/3PP3/4K3 w - -", false, true },
+    { "4k3/4p3/3q4/8/8/3Q4/3PP3/4K3 w - -", false, true },
+    { "4k3/4p3/3b4/8/8/3R4/3PP3/4K3 w - -", false, false },  // rook against bishop
+    { "4k3/4p3/3r4/8/8/3Q4/3PP3/4K3 w - -", false, false },
+    { "4k3/4p3/8/8/8/3B4/3PP3/4K3 w - -", false, false },     // one side has no piece
+    { "4k3/4p3/3n4/8/8/2NB4/3PP3/4K3 w - -", false, false },  // two pieces against one
   };
   for (const Case& c : cases) {
     Position pos(c.fen);
@@ -264,7 +268,7 @@ TEST_F(MaterialTest, BareKingsOnFreshAndWrittenSlot) {
   Position pos(BareKingsFen);
   ASSERT_EQ(pos.get_material_key(), Key(0));
   MaterialInfo* first = table.get_material_info(pos);
-  ASSERT_TRUE(is_a<EvaluationFunction<KmmKm> >(first->evaluation_function()));
+  ASSERT_TRUE(is_a<EvaluationFunction<KmmKm>>(first->evaluation_function()));
   EXPECT_EQ(first->game_phase(), PHASE_ENDGAME);
   EXPECT_EQ(first->evaluate(pos), VALUE_DRAW);
   MaterialInfo copy = *first;
@@ -317,12 +321,9 @@ TEST_F(MaterialTest, RegistryKeysAndColours) {
     const char* code;
     const char* fen;  // a real position with that material, White first
   } cases[] = {
-    { "KBNK", "4k3/8/8/8/8/8/8/1NB1K3 w - -" },
-    { "KKBN", "1nb1k3/8/8/8/8/8/8/4K3 w - -" },
-    { "KRPPKRP", "r3k3/4p3/8/8/8/8/3PP3/R3K3 w - -" },
-    { "KRPKRPP", "r3k3/3pp3/8/8/8/8/4P3/R3K3 w - -" },
-    { "KQKR", "r3k3/8/8/8/8/8/8/3QK3 w - -" },
-    { "KK", BareKingsFen },
+    { "KBNK", "4k3/8/8/8/8/8/8/1NB1K3 w - -" },        { "KKBN", "1nb1k3/8/8/8/8/8/8/4K3 w - -" },
+    { "KRPPKRP", "r3k3/4p3/8/8/8/8/3PP3/R3K3 w - -" }, { "KRPKRPP", "r3k3/3pp3/8/8/8/8/4P3/R3K3 w - -" },
+    { "KQKR", "r3k3/8/8/8/8/8/8/3QK3 w - -" },         { "KK", BareKingsFen },
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.code);
@@ -330,23 +331,23 @@ TEST_F(MaterialTest, RegistryKeysAndColours) {
   }
 
   EndgameFunctions funcs;
-  funcs.add<ScalingFunction<KRPKR> >("KRPKR");
-  funcs.add<EvaluationFunction<KNNK> >("KNNK");
-  funcs.add<EvaluationFunction<KPK> >("KNNK");  // the first function under a key stays
+  funcs.add<ScalingFunction<KRPKR>>("KRPKR");
+  funcs.add<EvaluationFunction<KNNK>>("KNNK");
+  funcs.add<EvaluationFunction<KPK>>("KNNK");  // the first function under a key stays
 
   Key whiteKey = Position("r3k3/8/8/8/8/8/4P3/R3K3 w - -").get_material_key();
   Key blackKey = Position("r3k3/4p3/8/8/8/8/8/R3K3 w - -").get_material_key();
   EndgameScalingFunctionBase* w = funcs.get<EndgameScalingFunctionBase>(whiteKey);
   EndgameScalingFunctionBase* b = funcs.get<EndgameScalingFunctionBase>(blackKey);
-  ASSERT_TRUE(is_a<ScalingFunction<KRPKR> >(w));
-  ASSERT_TRUE(is_a<ScalingFunction<KRPKR> >(b));
+  ASSERT_TRUE(is_a<ScalingFunction<KRPKR>>(w));
+  ASSERT_TRUE(is_a<ScalingFunction<KRPKR>>(b));
   EXPECT_EQ(w->color(), WHITE);
   EXPECT_EQ(b->color(), BLACK);
   EXPECT_EQ(funcs.get<EndgameEvaluationFunctionBase>(whiteKey), nullptr);
 
   EndgameEvaluationFunctionBase* nn = funcs.get<EndgameEvaluationFunctionBase>(
       EndgameFunctions::buildKey("KKNN"));
-  EXPECT_TRUE(is_a<EvaluationFunction<KNNK> >(nn));
+  EXPECT_TRUE(is_a<EvaluationFunction<KNNK>>(nn));
   EXPECT_EQ(nn->color(), BLACK);
   // Reached by a material rule, never by key.
   EXPECT_EQ(funcs.get<EndgameEvaluationFunctionBase>(EndgameFunctions::buildKey("KQQK")), nullptr);

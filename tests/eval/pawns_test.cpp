@@ -17,7 +17,7 @@ namespace {
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
 class PawnsTest : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() { test_support::start_engine(); }
 };
 

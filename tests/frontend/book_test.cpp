@@ -93,8 +93,7 @@ TEST_F(BookTest, BookKeysOfKnownPositions) {
     { "", StartFen.c_str(), 0x463B96181691FC9CULL },
     // The e3 square of the FEN does not count: no black pawn can take there.
     { "e2e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 0x823C9B50FD114196ULL },
-    { "e2e4 d7d5", "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2",
-      0x0756B94461C50FB0ULL },
+    { "e2e4 d7d5", "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", 0x0756B94461C50FB0ULL },
     { "e2e4 d7d5 e4e5", "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2",
       0x662FAFB965DB29D4ULL },
     // f6 counts: the e5 pawn can take there.
@@ -152,9 +151,8 @@ TEST_F(BookTest, KeysCompareUnsigned) {
 
 TEST_F(BookTest, WeightedPickFollowsTheWeights) {
   // Neighbouring keys hold moves that are legal here too: the run must not leak.
-  open_book({ entry(StartKey - 1, "b1c3", 500), entry(StartKey, "e2e4", 3),
-              entry(StartKey, "d2d4", 1), entry(StartKey, "g1f3", 0), entry(StartKey, "c2c4", 2),
-              entry(StartKey + 1, "b2b3", 500) });
+  open_book({ entry(StartKey - 1, "b1c3", 500), entry(StartKey, "e2e4", 3), entry(StartKey, "d2d4", 1),
+              entry(StartKey, "g1f3", 0), entry(StartKey, "c2c4", 2), entry(StartKey + 1, "b2b3", 500) });
   const int n = 6000;
   std::map<std::string, int> seen = picks(Position(StartFen), n);
   EXPECT_EQ(keys_of(seen), (std::set<std::string>{ "c2c4", "d2d4", "e2e4" }));
@@ -319,7 +317,10 @@ TEST_F(BookTest, BookFileOptionChoosesTheFileAtTheNextProbe) {
     std::string file;
     const char* move;
   } steps[] = {
-    { a, "e2e4" }, { b, "g1f3" }, { later, "(none)" }, { a, "e2e4" },
+    { a, "e2e4" },
+    { b, "g1f3" },
+    { later, "(none)" },
+    { a, "e2e4" },
   };
   for (const auto& s : steps) {
     set_option_value(OptionBookFile, s.file);

@@ -35,8 +35,7 @@ inline std::vector<std::string> expected_option_lines(int cpus) {
     "option name Pawn Endgame Extension (PV nodes) type spin default 2 min 0 max 2",
     "option name Pawn Endgame Extension (non-PV nodes) type spin default 2 min 0 max 2",
     "option name Randomness type spin default 0 min 0 max 10",
-    "option name Minimum Split Depth type spin default " + std::string(cpus > 7 ? "5" : "4")
-        + " min 4 max 7",
+    "option name Minimum Split Depth type spin default " + std::string(cpus > 7 ? "5" : "4") + " min 4 max 7",
     "option name Maximum Number of Threads per Split Point type spin default 8 min 4 max 8",
     "option name Threads type spin default " + std::to_string(cpus) + " min 1 max 64",
     "option name Hash type spin default 32 min 4 max 8192",

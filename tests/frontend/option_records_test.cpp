@@ -18,18 +18,29 @@ protected:
 };
 
 TEST_F(OptionRecords, EvalWeightsCarryTheTenOptions) {
-  const char* const names[] = { OptionMobilityMidgame, OptionMobilityEndgame,
-                                OptionPawnStructureMidgame, OptionPawnStructureEndgame,
-                                OptionPassedPawnsMidgame, OptionPassedPawnsEndgame,
-                                OptionSpace, OptionAggressiveness, OptionCowardice };
+  const char* const names[] = { OptionMobilityMidgame,
+                                OptionMobilityEndgame,
+                                OptionPawnStructureMidgame,
+                                OptionPawnStructureEndgame,
+                                OptionPassedPawnsMidgame,
+                                OptionPassedPawnsEndgame,
+                                OptionSpace,
+                                OptionAggressiveness,
+                                OptionCowardice };
   for (int i = 0; i < 9; i++)
     set_option_value(names[i], std::to_string(101 + i));
   set_option_value(OptionUCIAnalyseMode, "true");
 
   EvalWeights w = read_eval_weights();
-  const int got[] = { w.mobilityMidgame, w.mobilityEndgame, w.pawnStructureMidgame,
-                      w.pawnStructureEndgame, w.passedPawnsMidgame, w.passedPawnsEndgame,
-                      w.space, w.aggressiveness, w.cowardice };
+  const int got[] = { w.mobilityMidgame,
+                      w.mobilityEndgame,
+                      w.pawnStructureMidgame,
+                      w.pawnStructureEndgame,
+                      w.passedPawnsMidgame,
+                      w.passedPawnsEndgame,
+                      w.space,
+                      w.aggressiveness,
+                      w.cowardice };
   for (int i = 0; i < 9; i++)
     EXPECT_EQ(got[i], 101 + i) << names[i];
   EXPECT_TRUE(w.analyseMode);
@@ -69,8 +80,8 @@ TEST_F(OptionRecords, SearchOptionsCarryTheTable) {
   SearchOptions o = read_search_options();
   const int expected[6][2] = { { 2, 0 }, { 0, 1 }, { 1, 2 }, { 1, 0 }, { 0, 2 }, { 2, 1 } };
   const SearchRules& r = o.rules;
-  const Depth* got[6] = { r.CheckExtension, r.SingleEvasionExtension, r.MateThreatExtension,
-                          r.PawnPushTo7thExtension, r.PassedPawnExtension, r.PawnEndgameExtension };
+  const Depth* got[6] = { r.CheckExtension,         r.SingleEvasionExtension, r.MateThreatExtension,
+                          r.PawnPushTo7thExtension, r.PassedPawnExtension,    r.PawnEndgameExtension };
   for (int i = 0; i < 6; i++) {
     EXPECT_EQ(got[i][0], expected[i][0]) << "extension " << i << ", non-PV";
     EXPECT_EQ(got[i][1], expected[i][1]) << "extension " << i << ", PV";

@@ -50,7 +50,12 @@ protected:
 // The old table's memory counts as free for the new one; with no larger size
 // that fits, the table the engine has stays, and there is never none.
 TEST_F(TableWithLittleMemory, HashTakesTheLargestTableThatFits) {
-  const struct { uint64_t freeMb; const char* command; const char* reply; size_t mb; } cases[] = {
+  const struct {
+    uint64_t freeMb;
+    const char* command;
+    const char* reply;
+    size_t mb;
+  } cases[] = {
     { 3072, "setoption name Hash value 8192",
       "info string cannot allocate 8192 MB for the transposition table, using 2048 MB\n", 2048 },
     { 3072, "setoption name Hash value 1024", "", 1024 },
@@ -74,7 +79,11 @@ TEST_F(TableWithLittleMemory, HashTakesTheLargestTableThatFits) {
 // 16 MB one does: the engine keeps that one. With a few MB free it starts with the
 // smallest table.
 TEST_F(TableWithLittleMemory, StartUpKeepsTheTableItGot) {
-  const struct { uint64_t freeBytes; const char* notice; size_t mb; } cases[] = {
+  const struct {
+    uint64_t freeBytes;
+    const char* notice;
+    size_t mb;
+  } cases[] = {
     { 36 * MB, "info string cannot allocate 32 MB for the transposition table, using 16 MB", 16 },
     { 6 * MB, "info string cannot allocate 32 MB for the transposition table, using 4 MB", 4 },
     { 1000 * MB, "", 32 },
@@ -96,7 +105,11 @@ TEST_F(TableWithLittleMemory, TheTableLeavesRoomForTheCachesOfTheThreadsAskedFor
   ASSERT_EQ(set_search_threads(1), 1);
   ASSERT_GE(search_threads_available(), 4);
   const uint64_t caches = eval_caches_bytes();
-  const struct { const char* threads; uint64_t space; size_t mb; } cases[] = {
+  const struct {
+    const char* threads;
+    uint64_t space;
+    size_t mb;
+  } cases[] = {
     { "4", 36 * MB + 3 * caches, 32 },
     { "4", 36 * MB + 3 * caches - 1, 16 },
     { "1", 36 * MB, 32 },
@@ -129,7 +142,10 @@ TEST_F(TableWithLittleMemory, StartUpWithoutAnyTableEnds) {
 // the reply to any other first command. (Standard error, where the child's output
 // is matched, starts with a line of the test framework's own.)
 TEST_F(TableWithLittleMemory, StartUpNoticeOnceTheProtocolStarts) {
-  const struct { const char* input; const char* output; } cases[] = {
+  const struct {
+    const char* input;
+    const char* output;
+  } cases[] = {
     { "uci\nisready\nquit\n",
       "uciok\ninfo string cannot allocate 32 MB for the transposition table, using 16 MB\n"
       "readyok\n$" },

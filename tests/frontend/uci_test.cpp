@@ -50,21 +50,21 @@ protected:
 };
 
 struct PositionCase {
-  const char* before;   // command run first
+  const char* before;  // command run first
   const char* command;
-  const char* fen;      // root position afterwards
-  bool complains;       // an "info string" line is expected
+  const char* fen;  // root position afterwards
+  bool complains;   // an "info string" line is expected
 };
 
 TEST_F(CommandLoop, PositionCommand) {
   const PositionCase cases[] = {
     { "", "position startpos", StartFen.c_str(), false },
-    { "", "position startpos moves e2e4 e7e5",
-      "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -", false },
+    { "", "position startpos moves e2e4 e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -",
+      false },
     { "", "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1", "4k3/8/8/8/8/8/8/4K2R w K -", false },
     { "", "position fen 4k3/8/8/8/8/8/8/4K2R w K - moves e1g1", "4k3/8/8/8/8/8/8/5RK1 b - -", false },
-    { "", "position fen r3k2r/8/8/8/8/8/8/R3K2R b KQkq - moves e8c8",
-      "2kr3r/8/8/8/8/8/8/R3K2R w KQ -", false },
+    { "", "position fen r3k2r/8/8/8/8/8/8/R3K2R b KQkq - moves e8c8", "2kr3r/8/8/8/8/8/8/R3K2R w KQ -",
+      false },
     { "", "position fen 8/P7/8/8/8/8/8/k6K w - - moves a7a8n", "N7/8/8/8/8/8/8/k6K b - -", false },
     // Moves on the position already set, and tokens the command does not know.
     { "position startpos moves e2e4", "position moves e7e5",
@@ -72,17 +72,21 @@ TEST_F(CommandLoop, PositionCommand) {
     { "position startpos moves e2e4", "position foo moves e7e5",
       "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -", false },
     { "position startpos moves e2e4", "position startpos e2e4", StartFen.c_str(), false },
-    { "position startpos moves e2e4", "position", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", false },
+    { "position startpos moves e2e4", "position", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -",
+      false },
     // A move that is not legal stops the list; the moves before it stand.
-    { "", "position startpos moves e2e4 e2e4 d7d5", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", true },
+    { "", "position startpos moves e2e4 e2e4 d7d5", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -",
+      true },
     { "", "position startpos moves e2e5", StartFen.c_str(), true },
-    { "", "position startpos moves e7e5", StartFen.c_str(), true },   // not the side to move
-    { "", "position startpos moves e1g1", StartFen.c_str(), true },   // castling through pieces
+    { "", "position startpos moves e7e5", StartFen.c_str(), true },  // not the side to move
+    { "", "position startpos moves e1g1", StartFen.c_str(), true },  // castling through pieces
     { "", "position startpos moves a1a1", StartFen.c_str(), true },
-    { "", "position startpos moves e2e4 xyz e7e5", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", true },
-    { "", "position fen 4k3/8/8/8/8/8/8/4K3 w - - moves e1e2 e8e7 e2e3 e7e7",
-      "8/4k3/8/8/8/4K3/8/8 b - -", true },
-    { "", "position fen 4k3/4r3/8/8/8/8/8/4K3 w - - moves e1f1 e7e2 e1e2", "4k3/8/8/8/8/8/4r3/5K2 w - -", true },
+    { "", "position startpos moves e2e4 xyz e7e5", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -",
+      true },
+    { "", "position fen 4k3/8/8/8/8/8/8/4K3 w - - moves e1e2 e8e7 e2e3 e7e7", "8/4k3/8/8/8/4K3/8/8 b - -",
+      true },
+    { "", "position fen 4k3/4r3/8/8/8/8/8/4K3 w - - moves e1f1 e7e2 e1e2", "4k3/8/8/8/8/8/4r3/5K2 w - -",
+      true },
     // An unusable FEN leaves the position as it was, and its moves are not played.
     { "position startpos moves e2e4", "position fen garbage moves e7e5",
       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", true },
@@ -124,7 +128,7 @@ TEST_F(CommandLoop, LongListOfReversibleMoves) {
 struct OptionCase {
   const char* command;
   const char* option;
-  const char* value;   // current value afterwards
+  const char* value;  // current value afterwards
   const char* output;
 };
 
@@ -168,11 +172,11 @@ TEST_F(CommandLoop, HashOptionsActOnTheTableAtOnce) {
   };
   const Case cases[] = {
     { "setoption name Hash value 16", 262144, false },
-    { "setoption name Hash value 17", 262144, true },     // same cluster count
-    { "setoption name Hash value 9000", 262144, true },   // out of range: ignored
+    { "setoption name Hash value 17", 262144, true },    // same cluster count
+    { "setoption name Hash value 9000", 262144, true },  // out of range: ignored
     { "setoption name Hash value 4", 65536, false },
     { "setoption name Clear Hash", 65536, false },
-    { "setoption name Clear Hash value x", 65536, true }, // not a press
+    { "setoption name Clear Hash value x", 65536, true },  // not a press
     { "setoption name Ponder value false", 65536, true },
   };
   run("setoption name Hash value 32");
@@ -190,7 +194,10 @@ TEST_F(CommandLoop, HashOptionsActOnTheTableAtOnce) {
 // "Threads" sets the searching threads when it is set; a search takes them as they are.
 TEST_F(CommandLoop, ThreadsFollowTheOptionAtOnce) {
   const std::string before = get_option_value_string(OptionThreads);
-  const struct { const char* command; int threads; } cases[] = {
+  const struct {
+    const char* command;
+    int threads;
+  } cases[] = {
     { "setoption name Threads value 3", 3 },
     { "setoption name Threads value 65", 3 },  // out of range: ignored
     { "setoption name Threads value 12", 12 },
@@ -293,11 +300,20 @@ TEST_F(CommandLoop, UciAndIsready) {
 TEST_F(CommandLoop, UnknownCommandsEmptyLinesAndQuit) {
   // Only the first word comes back, at most 64 bytes of it, anything but printable
   // text as '?'.
-  const struct { std::string line, shown; } unknown[] = {
-    { "Quit", "Quit" }, { "UCI", "UCI" }, { "  foo  bar ", "foo" }, { "isready2", "isready2" },
-    { "go2", "go2" }, { "stop2", "stop2" }, { "Debug on", "Debug" },
-    { "\x01\x02\xff", "???" }, { std::string("a\0b c", 5), "a?b" },
-    { "caf\xc3\xa9 au lait", "caf??" }, { "\x1b[2Jx", "?[2Jx" },
+  const struct {
+    std::string line, shown;
+  } unknown[] = {
+    { "Quit", "Quit" },
+    { "UCI", "UCI" },
+    { "  foo  bar ", "foo" },
+    { "isready2", "isready2" },
+    { "go2", "go2" },
+    { "stop2", "stop2" },
+    { "Debug on", "Debug" },
+    { "\x01\x02\xff", "???" },
+    { std::string("a\0b c", 5), "a?b" },
+    { "caf\xc3\xa9 au lait", "caf??" },
+    { "\x1b[2Jx", "?[2Jx" },
     { std::string(64, 'z'), std::string(64, 'z') },
     { std::string(65, 'z') + " more", std::string(64, 'z') + "..." },
   };
@@ -308,9 +324,8 @@ TEST_F(CommandLoop, UnknownCommandsEmptyLinesAndQuit) {
   }
 
   // Protocol commands with nothing to do outside a search are accepted silently.
-  for (const char* line : { "", "   ", "\t\t", " \t \r", "stop", "ponderhit", "debug on",
-                            "debug off", "debug", "register later", "register name x code 1",
-                            " stop ", "ponderhit\r" }) {
+  for (const char* line : { "", "   ", "\t\t", " \t \r", "stop", "ponderhit", "debug on", "debug off",
+                            "debug", "register later", "register name x code 1", " stop ", "ponderhit\r" }) {
     bool more = false;
     EXPECT_EQ(run(line, &more), "") << "[" << line << "]";
     EXPECT_TRUE(more);
@@ -339,9 +354,9 @@ TEST_F(CommandLoop, Perft) {
 
 TEST_F(CommandLoop, KeyPrintsHexAndLeavesDecimal) {
   std::ostringstream expected;
-  expected << std::hex << "key: " << root_position().get_key() << "\nmaterial key: "
-           << root_position().get_material_key() << "\npawn key: " << root_position().get_pawn_key()
-           << "\n";
+  expected << std::hex << "key: " << root_position().get_key()
+           << "\nmaterial key: " << root_position().get_material_key()
+           << "\npawn key: " << root_position().get_pawn_key() << "\n";
   EXPECT_EQ(run("key"), expected.str());
   EXPECT_TRUE(starts_with(run("perft 1"), "\nNodes 20\n"));
 }
@@ -375,7 +390,8 @@ TEST_F(CommandLoop, FlipAndNewGame) {
 // and with "Randomness" 0 they are the engine's own tables again.
 TEST_F(CommandLoop, NewGameDrawsThePieceSquareTablesAgain) {
   const char* const fens[] = { "4k3/8/8/8/8/8/8/RNBQKBNR w KQ - 0 1", "rnbqkbnr/8/8/8/8/8/8/4K3 b kq - 0 1",
-                               "4k3/pppppppp/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/3NB3/3RQ3/8/8/4K3 w - - 0 1" };
+                               "4k3/pppppppp/8/8/8/8/8/4K3 w - - 0 1",
+                               "4k3/8/8/3NB3/3RQ3/8/8/4K3 w - - 0 1" };
   auto incremental = [&]() {
     std::string all;
     for (const char* f : fens) {
@@ -403,8 +419,8 @@ TEST_F(CommandLoop, NewGameDrawsThePieceSquareTablesAgain) {
 TEST_F(CommandLoop, DisplayAndEval) {
   run("position startpos moves e2e4");
   std::string board = run("d");
-  EXPECT_NE(board.find("Fen is: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -"),
-            std::string::npos) << board;
+  EXPECT_NE(board.find("Fen is: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -"), std::string::npos)
+      << board;
 
   std::string eval = run("eval");
   std::istringstream lines(eval);
@@ -418,4 +434,4 @@ TEST_F(CommandLoop, DisplayAndEval) {
   EXPECT_FALSE(std::getline(lines, rest));
 }
 
-} // namespace
+}  // namespace

@@ -72,28 +72,28 @@ struct SetCase {
 
 TEST_F(OptionTable, SetOptionValueRules) {
   const SetCase cases[] = {
-    { OptionHash, "9000", "32" },              // above the range: ignored
-    { OptionHash, "4", "4" },                  // the bound itself is accepted
-    { OptionHash, "3", "32" },                 // below the range
+    { OptionHash, "9000", "32" },  // above the range: ignored
+    { OptionHash, "4", "4" },      // the bound itself is accepted
+    { OptionHash, "3", "32" },     // below the range
     { OptionHash, "8192", "8192" },
-    { OptionHash, "64MB", "64MB" },            // leading number 64, text kept as given
-    { OptionHash, "  16", "  16" },            // leading blanks skipped for the range test
+    { OptionHash, "64MB", "64MB" },                // leading number 64, text kept as given
+    { OptionHash, "  16", "  16" },                // leading blanks skipped for the range test
     { OptionHash, "99999999999999999999", "32" },  // far too large: no overflow into range
     { OptionHash, "-4", "32" },
-    { OptionMultiPV, "abc", "1" },             // no number reads as 0, below 1
-    { OptionRandomness, "abc", "abc" },        // ... and 0 is inside Randomness' range
+    { OptionMultiPV, "abc", "1" },       // no number reads as 0, below 1
+    { OptionRandomness, "abc", "abc" },  // ... and 0 is inside Randomness' range
     { OptionRandomness, "+7", "+7" },
     { OptionPonder, "false", "0" },
-    { OptionPonder, "False", "1" },            // not a flag: ignored
+    { OptionPonder, "False", "1" },  // not a flag: ignored
     { OptionPonder, "2", "1" },
     { OptionUCIChess960, "true", "1" },
     { OptionUCIChess960, "1", "1" },
     { OptionBookFile, "my book.bin", "my book.bin" },
-    { OptionBookFile, "true", "1" },          // flag words are turned into 1/0 for every type
+    { OptionBookFile, "true", "1" },  // flag words are turned into 1/0 for every type
     { OptionBookFile, "false", "0" },
     { OptionBookFile, "", "" },
     { OptionSearchLogFilename, "TRUE", "TRUE" },
-    { OptionClearHash, "xyz", "xyz" },        // buttons store anything
+    { OptionClearHash, "xyz", "xyz" },  // buttons store anything
   };
   for (const SetCase& c : cases) {
     init_uci_options();
@@ -148,4 +148,4 @@ TEST_F(OptionTable, ReinitialisingRestoresDefaults) {
   EXPECT_FALSE(button_was_pressed(OptionClearHash));
 }
 
-} // namespace
+}  // namespace

@@ -50,8 +50,8 @@ struct Snapshot {
       npm[c] = pos.non_pawn_material(c);
     }
     bitboards[7] = pos.occupied_squares();
-    bitboards[15] = pos.pieces(PAWN) | pos.pieces(KNIGHT) | pos.pieces(BISHOP) |
-                    pos.pieces(ROOK) | pos.pieces(QUEEN) | pos.pieces(KING);
+    bitboards[15] = pos.pieces(PAWN) | pos.pieces(KNIGHT) | pos.pieces(BISHOP) | pos.pieces(ROOK) |
+                    pos.pieces(QUEEN) | pos.pieces(KING);
     sideToMove = pos.side_to_move();
     key = pos.get_key();
     pawnKey = pos.get_pawn_key();
@@ -66,10 +66,9 @@ struct Snapshot {
   }
 
   bool operator==(const Snapshot& o) const {
-    return board == o.board && bitboards == o.bitboards && lists == o.lists &&
-           sideToMove == o.sideToMove && key == o.key && pawnKey == o.pawnKey &&
-           materialKey == o.materialKey && value == o.value && npm[0] == o.npm[0] &&
-           npm[1] == o.npm[1] && checkers == o.checkers &&
+    return board == o.board && bitboards == o.bitboards && lists == o.lists && sideToMove == o.sideToMove &&
+           key == o.key && pawnKey == o.pawnKey && materialKey == o.materialKey && value == o.value &&
+           npm[0] == o.npm[0] && npm[1] == o.npm[1] && checkers == o.checkers &&
            std::equal(castle, castle + 4, o.castle) && ep == o.ep && rule50 == o.rule50 &&
            gamePly == o.gamePly && captured == o.captured && fen == o.fen;
   }
@@ -85,8 +84,7 @@ void expect_recomputed(const Position& pos, const std::string& where) {
   EXPECT_EQ(pos.value(), pos.compute_value()) << where;
   EXPECT_EQ(pos.non_pawn_material(WHITE), pos.compute_non_pawn_material(WHITE)) << where;
   EXPECT_EQ(pos.non_pawn_material(BLACK), pos.compute_non_pawn_material(BLACK)) << where;
-  EXPECT_EQ(pos.checkers(), pos.attackers_to(pos.king_square(us)) & pos.pieces_of_color(them))
-      << where;
+  EXPECT_EQ(pos.checkers(), pos.attackers_to(pos.king_square(us)) & pos.pieces_of_color(them)) << where;
   EXPECT_TRUE(pos.is_consistent()) << where;
 
   Position fresh = position_from(pos.to_fen());
@@ -120,8 +118,8 @@ std::string chess960_fen(int n) {
   n /= 4;
   place_nth_empty(n % 6, 'Q');
   n /= 6;
-  static const int knights[10][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2},
-                                     {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+  static const int knights[10][2] = { { 0, 1 }, { 0, 2 }, { 0, 3 }, { 0, 4 }, { 1, 2 },
+                                      { 1, 3 }, { 1, 4 }, { 2, 3 }, { 2, 4 }, { 3, 4 } };
   place_nth_empty(knights[n][1], 'N');  // the later square first keeps the earlier index valid
   place_nth_empty(knights[n][0], 'N');
   place_nth_empty(0, 'R');
@@ -149,8 +147,7 @@ struct Coverage {
 
 // Plays random legal games from fen; at every ply makes and takes back every legal
 // move (and a null move) with full checks. Returns the plies played.
-int play_random_games(const std::string& fen, std::mt19937& rng, int games, int maxPlies,
-                      Coverage& cov) {
+int play_random_games(const std::string& fen, std::mt19937& rng, int games, int maxPlies, Coverage& cov) {
   int plies = 0;
   for (int g = 0; g < games; g++) {
     Position pos = position_from(fen);
@@ -216,13 +213,13 @@ TEST(MakeUnmake, RandomGamesKeepEveryFieldExact) {
   std::mt19937 rng(20240611);
   const int scale = SanitizedBuild ? 4 : 1;
   const std::vector<std::string> starts = {
-      StartFen,
-      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
-      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
-      "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ -",
-      "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -",
-      "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -",
-      "4k3/1P6/8/3pP3/8/8/6p1/4K3 w - d6",
+    StartFen,
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+    "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ -",
+    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -",
+    "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -",
+    "4k3/1P6/8/3pP3/8/8/6p1/4K3 w - d6",
   };
   int plies = 0;
   Coverage cov;
@@ -243,7 +240,7 @@ TEST(MakeUnmake, RandomChess960Games) {
   int plies = 0;
   Coverage cov;
   // 518 is the standard set-up in this numbering; the others are spread over the range.
-  for (int n : {518, 0, 959, 1, 105, 230, 333, 444, 600, 711, 802, 901}) {
+  for (int n : { 518, 0, 959, 1, 105, 230, 333, 444, 600, 711, 802, 901 }) {
     std::string fen = chess960_fen(n);
     plies += play_random_games(fen, rng, 4 / scale, 150, cov);
     ASSERT_FALSE(HasFailure()) << "start " << fen;

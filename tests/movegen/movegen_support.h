@@ -67,9 +67,7 @@ inline std::vector<PerftCase> read_perft_suite(const std::string& path) {
   return cases;
 }
 
-inline std::string data_path(const std::string& name) {
-  return std::string(VARNIC_TEST_DATA) + "/" + name;
-}
+inline std::string data_path(const std::string& name) { return std::string(VARNIC_TEST_DATA) + "/" + name; }
 
 // The FEN reader wants a character after the castling field; the suites end there
 // or at the en-passant field.

@@ -23,7 +23,9 @@ std::vector<Move> generated(Generator gen, const Position& pos) {
   return to_vector(mlist, gen(pos, mlist));
 }
 
-Move mv(const char* from, const char* to) { return make_move(square_from_string(from), square_from_string(to)); }
+Move mv(const char* from, const char* to) {
+  return make_move(square_from_string(from), square_from_string(to));
+}
 Move promo(const char* from, const char* to, PieceType pt) {
   return make_promotion_move(square_from_string(from), square_from_string(to), pt);
 }
@@ -53,11 +55,11 @@ bool gives_check(Position& pos, Move m) {
 TEST(MoveOrder, StartPosition) {
   Position pos(StartFen);
   std::vector<Move> expected;
-  for (const char* f : {"a", "b", "c", "d", "e", "f", "g", "h"})
+  for (const char* f : { "a", "b", "c", "d", "e", "f", "g", "h" })
     expected.push_back(mv((std::string(f) + "2").c_str(), (std::string(f) + "3").c_str()));
-  for (const char* f : {"a", "b", "c", "d", "e", "f", "g", "h"})
+  for (const char* f : { "a", "b", "c", "d", "e", "f", "g", "h" })
     expected.push_back(mv((std::string(f) + "2").c_str(), (std::string(f) + "4").c_str()));
-  for (Move m : {mv("b1", "a3"), mv("b1", "c3"), mv("g1", "f3"), mv("g1", "h3")})
+  for (Move m : { mv("b1", "a3"), mv("b1", "c3"), mv("g1", "f3"), mv("g1", "h3") })
     expected.push_back(m);
   EXPECT_EQ(moves_to_string(legal_moves(pos)), moves_to_string(expected));
   EXPECT_TRUE(generated(generate_captures, pos).empty());
@@ -74,14 +76,14 @@ struct PromotionCase {
 
 TEST(MoveOrder, PromotionsSplitBetweenCapturesAndQuietMoves) {
   const PromotionCase cases[] = {
-      {"r1n1k3/1P6/8/8/8/8/8/7K w - -", "b7", "c8", "a8", "b8"},
-      {"7k/8/8/8/8/8/1p6/R1N1K3 b - -", "b2", "c1", "a1", "b1"},
+    { "r1n1k3/1P6/8/8/8/8/8/7K w - -", "b7", "c8", "a8", "b8" },
+    { "7k/8/8/8/8/8/1p6/R1N1K3 b - -", "b2", "c1", "a1", "b1" },
   };
   for (const PromotionCase& c : cases) {
     Position pos = position_from(c.fen);
     std::vector<Move> caps = generated(generate_captures, pos);
-    std::vector<Move> expectedCaps = {promo(c.from, c.toH, QUEEN), promo(c.from, c.toA, QUEEN),
-                                      promo(c.from, c.ahead, QUEEN)};
+    std::vector<Move> expectedCaps = { promo(c.from, c.toH, QUEEN), promo(c.from, c.toA, QUEEN),
+                                       promo(c.from, c.ahead, QUEEN) };
     ASSERT_GE(caps.size(), 3u) << c.fen;
     EXPECT_EQ(moves_to_string(std::vector<Move>(caps.begin(), caps.begin() + 3)),
               moves_to_string(expectedCaps))
@@ -89,8 +91,8 @@ TEST(MoveOrder, PromotionsSplitBetweenCapturesAndQuietMoves) {
 
     std::vector<Move> quiet = generated(generate_noncaptures, pos);
     std::vector<Move> expectedQuiet;
-    for (const char* to : {c.toH, c.toA, c.ahead})
-      for (PieceType pt : {ROOK, BISHOP, KNIGHT})
+    for (const char* to : { c.toH, c.toA, c.ahead })
+      for (PieceType pt : { ROOK, BISHOP, KNIGHT })
         expectedQuiet.push_back(promo(c.from, to, pt));
     ASSERT_GE(quiet.size(), 9u) << c.fen;
     EXPECT_EQ(moves_to_string(std::vector<Move>(quiet.begin(), quiet.begin() + 9)),
@@ -108,8 +110,8 @@ TEST(MoveOrder, CapturesByPieceKind) {
   // Each piece kind has one capture: queens, rooks, bishops, knights, pawns, king.
   Position pos = position_from("k7/8/3pp3/5P2/2n1N2p/p7/7n/Q1R1B1K1 w - -");
   EXPECT_EQ(moves_to_string(generated(generate_captures, pos)),
-            moves_to_string({mv("a1", "a3"), mv("c1", "c4"), mv("e1", "h4"), mv("e4", "d6"),
-                             mv("f5", "e6"), mv("g1", "h2")}));
+            moves_to_string({ mv("a1", "a3"), mv("c1", "c4"), mv("e1", "h4"), mv("e4", "d6"), mv("f5", "e6"),
+                              mv("g1", "h2") }));
 }
 
 TEST(MoveOrder, EnPassantOnlyWhenAnswerable) {
@@ -134,7 +136,7 @@ TEST(MoveOrder, EvasionsFromRookCheck) {
   ASSERT_TRUE(pos.is_check());
   std::vector<Move> ev = generated(generate_evasions, pos);
   EXPECT_EQ(moves_to_string(ev),
-            moves_to_string({mv("e1", "d1"), mv("e1", "f1"), mv("e1", "d2"), mv("e1", "f2")}));
+            moves_to_string({ mv("e1", "d1"), mv("e1", "f1"), mv("e1", "d2"), mv("e1", "f2") }));
 
   // Double check by rook and knight: only king moves, although the a1 rook could
   // take the knight's square line.
@@ -153,17 +155,17 @@ TEST(MoveOrder, EvasionsFromRookCheck) {
 TEST(MoveOrder, EvasionsKingFirstThenPawnsKnightsBishopsRooksQueens) {
   Position pos = position_from("1k6/8/8/4r3/3P3Q/2N5/R5B1/4K3 w - -");
   ASSERT_TRUE(pos.is_check());
-  EXPECT_EQ(moves_to_string(generated(generate_evasions, pos)),
-            moves_to_string({mv("e1", "d1"), mv("e1", "f1"), mv("e1", "d2"), mv("e1", "f2"),
-                             mv("d4", "e5"), mv("c3", "e2"), mv("c3", "e4"), mv("g2", "e4"),
-                             mv("a2", "e2"), mv("h4", "e4")}));
+  EXPECT_EQ(
+      moves_to_string(generated(generate_evasions, pos)),
+      moves_to_string({ mv("e1", "d1"), mv("e1", "f1"), mv("e1", "d2"), mv("e1", "f2"), mv("d4", "e5"),
+                        mv("c3", "e2"), mv("c3", "e4"), mv("g2", "e4"), mv("a2", "e2"), mv("h4", "e4") }));
 }
 
 TEST(MoveOrder, QuietChecksDiscoveredThenPawnsThenDirect) {
   // The e4 bishop uncovers the e1 rook wherever it goes; d6-d7 and Ng4-f6 check.
   Position pos = position_from("4k3/8/3P4/8/4B1N1/8/8/K3R3 w - -");
   std::vector<Move> expected;
-  for (const char* to : {"b1", "h1", "c2", "g2", "d3", "f3", "d5", "f5", "c6", "g6", "b7", "h7", "a8"})
+  for (const char* to : { "b1", "h1", "c2", "g2", "d3", "f3", "d5", "f5", "c6", "g6", "b7", "h7", "a8" })
     expected.push_back(mv("e4", to));
   expected.push_back(mv("d6", "d7"));
   expected.push_back(mv("g4", "f6"));
@@ -196,14 +198,14 @@ struct CastleCase {
 
 TEST(Castling, Chess960QueenSideWithRookOnB) {
   const CastleCase cases[] = {
-      {"3k4/8/8/8/8/8/8/nR1K4 w B -", true, "a1 holds a knight"},
-      {"3k4/8/8/8/8/8/8/1R1K4 w B -", true, "a1 empty"},
-      {"3k4/8/8/8/8/8/8/rR1K4 w B -", false, "enemy rook on a1 would attack c1"},
-      {"3k4/8/8/8/8/8/8/qR1K4 w B -", false, "enemy queen on a1 would attack c1"},
-      {"3k4/8/8/8/8/b7/8/1R1K4 w B -", false, "c1 attacked by the a3 bishop"},
-      {"3k4/8/8/8/8/8/4n3/1R1K4 w B -", false, "c1 attacked by the e2 knight"},
-      {"3k4/8/8/8/8/8/8/1RBK4 w B -", false, "c1 occupied"},
-      {"3k4/8/8/8/8/8/8/RR1K4 w B -", true, "own rook on a1 is harmless"},
+    { "3k4/8/8/8/8/8/8/nR1K4 w B -", true, "a1 holds a knight" },
+    { "3k4/8/8/8/8/8/8/1R1K4 w B -", true, "a1 empty" },
+    { "3k4/8/8/8/8/8/8/rR1K4 w B -", false, "enemy rook on a1 would attack c1" },
+    { "3k4/8/8/8/8/8/8/qR1K4 w B -", false, "enemy queen on a1 would attack c1" },
+    { "3k4/8/8/8/8/b7/8/1R1K4 w B -", false, "c1 attacked by the a3 bishop" },
+    { "3k4/8/8/8/8/8/4n3/1R1K4 w B -", false, "c1 attacked by the e2 knight" },
+    { "3k4/8/8/8/8/8/8/1RBK4 w B -", false, "c1 occupied" },
+    { "3k4/8/8/8/8/8/8/RR1K4 w B -", true, "own rook on a1 is harmless" },
   };
   for (const CastleCase& c : cases) {
     Position pos = position_from(c.fen);
@@ -229,20 +231,20 @@ TEST(Castling, StandardRules) {
     Move m;
     bool generated;
   } cases[] = {
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", make_castle_move(SQ_E1, SQ_H1), true},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", make_castle_move(SQ_E1, SQ_A1), true},
-      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", make_castle_move(SQ_E8, SQ_H8), true},
-      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", make_castle_move(SQ_E8, SQ_A8), true},
-      // b1 may be attacked for the long castle; f1 may not be for the short one.
-      {"r3k2r/8/8/8/8/3b4/8/R3K2R w KQkq -", make_castle_move(SQ_E1, SQ_A1), true},
-      {"r3k2r/8/8/8/8/3b4/8/R3K2R w KQkq -", make_castle_move(SQ_E1, SQ_H1), false},
-      {"1r2k2r/8/8/8/8/8/8/R3K2R w KQk -", make_castle_move(SQ_E1, SQ_A1), true},
-      {"r3k2r/8/8/8/8/8/8/Rn2K2R w KQkq -", make_castle_move(SQ_E1, SQ_A1), false},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w Qkq -", make_castle_move(SQ_E1, SQ_H1), false},
-      {"r3k2r/8/8/8/8/5r2/8/R3K2R w KQkq -", make_castle_move(SQ_E1, SQ_H1), false},
-      {"r3k2r/8/8/8/4r3/8/8/R3K2R w KQkq -", make_castle_move(SQ_E1, SQ_A1), false},  // in check
-      // A right whose rook is gone gives no move.
-      {"r3k3/8/8/8/8/8/8/R3K3 w KQq -", make_castle_move(SQ_E1, SQ_H1), false},
+    { "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", make_castle_move(SQ_E1, SQ_H1), true },
+    { "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", make_castle_move(SQ_E1, SQ_A1), true },
+    { "r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", make_castle_move(SQ_E8, SQ_H8), true },
+    { "r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", make_castle_move(SQ_E8, SQ_A8), true },
+    // b1 may be attacked for the long castle; f1 may not be for the short one.
+    { "r3k2r/8/8/8/8/3b4/8/R3K2R w KQkq -", make_castle_move(SQ_E1, SQ_A1), true },
+    { "r3k2r/8/8/8/8/3b4/8/R3K2R w KQkq -", make_castle_move(SQ_E1, SQ_H1), false },
+    { "1r2k2r/8/8/8/8/8/8/R3K2R w KQk -", make_castle_move(SQ_E1, SQ_A1), true },
+    { "r3k2r/8/8/8/8/8/8/Rn2K2R w KQkq -", make_castle_move(SQ_E1, SQ_A1), false },
+    { "r3k2r/8/8/8/8/8/8/R3K2R w Qkq -", make_castle_move(SQ_E1, SQ_H1), false },
+    { "r3k2r/8/8/8/8/5r2/8/R3K2R w KQkq -", make_castle_move(SQ_E1, SQ_H1), false },
+    { "r3k2r/8/8/8/4r3/8/8/R3K2R w KQkq -", make_castle_move(SQ_E1, SQ_A1), false },  // in check
+    // A right whose rook is gone gives no move.
+    { "r3k3/8/8/8/8/8/8/R3K3 w KQq -", make_castle_move(SQ_E1, SQ_H1), false },
   };
   for (const auto& c : cases) {
     Position pos = position_from(c.fen);
@@ -259,8 +261,8 @@ TEST(Legality, PinnedPieceStaysOnItsLine) {
     if (move_from(m) == SQ_E2)
       rookMoves.push_back(m);
   EXPECT_EQ(moves_to_string(sorted(rookMoves)),
-            moves_to_string(sorted({mv("e2", "e3"), mv("e2", "e4"), mv("e2", "e5"), mv("e2", "e6"),
-                                    mv("e2", "e7")})));
+            moves_to_string(
+                sorted({ mv("e2", "e3"), mv("e2", "e4"), mv("e2", "e5"), mv("e2", "e6"), mv("e2", "e7") })));
   Position bishop = position_from("4k3/4r3/8/8/8/8/4B3/4K3 w - -");
   for (Move m : legal_moves(bishop))
     EXPECT_NE(move_from(m), SQ_E2) << move_to_string(m, false);
@@ -272,24 +274,24 @@ TEST(Legality, SingleMoveTestRejectsMalformedMoves) {
     Move m;
     bool legal;
   } cases[] = {
-      {"4k3/8/8/8/8/8/P6n/4K3 w - -", make_move(SQ_A2, SQ_H2), false},  // wraps around
-      {"4k3/8/8/8/8/8/P6n/4K3 w - -", make_move(SQ_A2, SQ_A3), true},
-      {"4k3/8/8/8/8/8/P6n/4K3 w - -", make_promotion_move(SQ_E1, SQ_D1, QUEEN), false},
-      {"4k3/8/8/8/8/8/P6n/4K3 w - -", make_move(SQ_E1, SQ_D1), true},
-      {"4k3/1P6/8/8/8/8/8/4K3 w - -", make_move(SQ_B7, SQ_B8), false},  // promotion missing
-      {"4k3/1P6/8/8/8/8/8/4K3 w - -", make_promotion_move(SQ_B7, SQ_B8, KNIGHT), true},
-      {"4k3/1P6/8/8/8/8/8/4K3 w - -", make_promotion_move(SQ_B7, SQ_B8, KING), false},
-      {"4k3/1P6/8/8/8/8/8/4K3 w - -", make_promotion_move(SQ_B7, SQ_B8, PieceType(7)), false},
-      {"4k3/8/8/8/8/8/P7/4K3 w - -", make_promotion_move(SQ_A2, SQ_A3, QUEEN), false},
-      {"4k3/8/8/8/8/8/P7/4K3 w - -", make_move(SQ_A2, SQ_A4), true},
-      {"4k3/8/8/8/8/P7/8/4K3 w - -", make_move(SQ_A3, SQ_A5), false},  // not from the 2nd rank
-      {"4k3/8/8/8/8/n7/P7/4K3 w - -", make_move(SQ_A2, SQ_A4), false},  // passes over a piece
-      {"4k3/8/8/8/8/8/P7/4K3 w - -", make_move(SQ_A2, SQ_A1), false},   // backward
-      {"4k3/8/8/8/8/8/P7/4K3 w - -", MOVE_NONE, false},
-      {"4k3/8/8/8/8/8/P7/4K3 w - -", MOVE_NULL, false},
-      {"4k3/8/8/8/8/8/8/4K2R w K -", make_castle_move(SQ_E1, SQ_H1), true},
-      {"4k3/8/8/8/8/8/8/4K2R w - -", make_castle_move(SQ_E1, SQ_H1), false},
-      {"4k3/8/8/8/8/8/8/4K2R w K -", make_move(SQ_E1, SQ_G1), false},
+    { "4k3/8/8/8/8/8/P6n/4K3 w - -", make_move(SQ_A2, SQ_H2), false },  // wraps around
+    { "4k3/8/8/8/8/8/P6n/4K3 w - -", make_move(SQ_A2, SQ_A3), true },
+    { "4k3/8/8/8/8/8/P6n/4K3 w - -", make_promotion_move(SQ_E1, SQ_D1, QUEEN), false },
+    { "4k3/8/8/8/8/8/P6n/4K3 w - -", make_move(SQ_E1, SQ_D1), true },
+    { "4k3/1P6/8/8/8/8/8/4K3 w - -", make_move(SQ_B7, SQ_B8), false },  // promotion missing
+    { "4k3/1P6/8/8/8/8/8/4K3 w - -", make_promotion_move(SQ_B7, SQ_B8, KNIGHT), true },
+    { "4k3/1P6/8/8/8/8/8/4K3 w - -", make_promotion_move(SQ_B7, SQ_B8, KING), false },
+    { "4k3/1P6/8/8/8/8/8/4K3 w - -", make_promotion_move(SQ_B7, SQ_B8, PieceType(7)), false },
+    { "4k3/8/8/8/8/8/P7/4K3 w - -", make_promotion_move(SQ_A2, SQ_A3, QUEEN), false },
+    { "4k3/8/8/8/8/8/P7/4K3 w - -", make_move(SQ_A2, SQ_A4), true },
+    { "4k3/8/8/8/8/P7/8/4K3 w - -", make_move(SQ_A3, SQ_A5), false },   // not from the 2nd rank
+    { "4k3/8/8/8/8/n7/P7/4K3 w - -", make_move(SQ_A2, SQ_A4), false },  // passes over a piece
+    { "4k3/8/8/8/8/8/P7/4K3 w - -", make_move(SQ_A2, SQ_A1), false },   // backward
+    { "4k3/8/8/8/8/8/P7/4K3 w - -", MOVE_NONE, false },
+    { "4k3/8/8/8/8/8/P7/4K3 w - -", MOVE_NULL, false },
+    { "4k3/8/8/8/8/8/8/4K2R w K -", make_castle_move(SQ_E1, SQ_H1), true },
+    { "4k3/8/8/8/8/8/8/4K2R w - -", make_castle_move(SQ_E1, SQ_H1), false },
+    { "4k3/8/8/8/8/8/8/4K2R w K -", make_move(SQ_E1, SQ_G1), false },
   };
   for (const auto& c : cases) {
     Position pos = position_from(c.fen);
@@ -305,7 +307,7 @@ TEST(Legality, SingleMoveTestRejectsMalformedMoves) {
 
 std::vector<std::string> sample_fens() {
   std::vector<std::string> fens;
-  for (const char* f : {"perft-tricky.txt", "perft-chess960.txt", "perft-random.txt"})
+  for (const char* f : { "perft-tricky.txt", "perft-chess960.txt", "perft-random.txt" })
     for (const PerftCase& c : read_perft_suite(data_path(f)))
       fens.push_back(c.fen);
   std::mt19937 rng(12345);
@@ -394,7 +396,8 @@ TEST(MoveGeneration, KindsPartitionThePseudoLegalList) {
       ASSERT_TRUE(!move_is_promotion(m) || move_promotion_piece(m) == QUEEN) << fen;
     }
     for (Move m : quiet) {
-      ASSERT_TRUE(move_is_castle(m) || move_promotion_piece(m) != QUEEN) << fen << " " << move_to_string(m, false);
+      ASSERT_TRUE(move_is_castle(m) || move_promotion_piece(m) != QUEEN)
+          << fen << " " << move_to_string(m, false);
       ASSERT_TRUE(move_is_castle(m) || move_is_promotion(m) || pos.square_is_empty(move_to(m)))
           << fen << " " << move_to_string(m, false);
     }
@@ -424,7 +427,8 @@ TEST(MoveGeneration, QuietChecks) {
       ASSERT_FALSE(move_is_castle(m) || move_is_ep(m)) << fen;
       bool knightPromotion = move_promotion_piece(m) == KNIGHT;
       ASSERT_TRUE(knightPromotion || !move_is_promotion(m)) << fen << " " << move_to_string(m, false);
-      ASSERT_TRUE(knightPromotion || pos.square_is_empty(move_to(m))) << fen << " " << move_to_string(m, false);
+      ASSERT_TRUE(knightPromotion || pos.square_is_empty(move_to(m)))
+          << fen << " " << move_to_string(m, false);
       // Moves of discovered-check candidates come whether or not they check.
       ASSERT_TRUE(knightPromotion || bit_is_set(dc, move_from(m)) || gives_check(pos, m))
           << fen << " " << move_to_string(m, false);
@@ -471,8 +475,10 @@ TEST(MoveGeneration, SingleMoveTestAgreesWithTheList) {
       probes.push_back(Move(int(legal[rng() % legal.size()]) ^ (1 << (12 + rng() % 5))));
     for (Move m : probes) {
       bool expected = legalSet.count(m) > 0;
-      ASSERT_EQ(move_is_legal(pos, m, pinned), expected) << fen << " " << move_to_string(m, false) << " (" << int(m) << ")";
-      ASSERT_EQ(move_is_legal(pos, m), expected) << fen << " " << move_to_string(m, false) << " (" << int(m) << ")";
+      ASSERT_EQ(move_is_legal(pos, m, pinned), expected)
+          << fen << " " << move_to_string(m, false) << " (" << int(m) << ")";
+      ASSERT_EQ(move_is_legal(pos, m), expected)
+          << fen << " " << move_to_string(m, false) << " (" << int(m) << ")";
       accepted += expected;
       tested++;
     }

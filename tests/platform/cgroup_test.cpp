@@ -47,7 +47,8 @@ const char* V1SharedMounts =
 // A memory.stat in the kernel's order, the file pages in the middle.
 std::string v2_stat(uint64_t inactiveFile) {
   return "anon 31457280\nfile 471859200\nkernel_stack 65536\nactive_anon 0\ninactive_anon 31457280\n"
-         "active_file 0\ninactive_file " + std::to_string(inactiveFile) + "\nunevictable 0\n";
+         "active_file 0\ninactive_file " +
+         std::to_string(inactiveFile) + "\nunevictable 0\n";
 }
 const std::string V2MostlyCache = v2_stat(450 * MB);
 
@@ -62,6 +63,7 @@ struct CgroupCase {
   uint64_t freeMemory;      // free_memory_at
 };
 
+// clang-format off
 const CgroupCase Cases[] = {
   { "version 2, a container's own group as the root", "0::/\n", V2Mount,
     { { "sys/fs/cgroup/memory.max", "536870912\n" },
@@ -150,6 +152,7 @@ const CgroupCase Cases[] = {
     16 << 20, 482 * MB, 0, 482 * MB },
   { "no cgroup files, no meminfo", nullptr, nullptr, {}, 0, None, 0, None },
 };
+// clang-format on
 
 void write_file(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -170,7 +173,8 @@ TEST(Cgroup, LimitsAndFreeMemoryFromTheKernelFiles) {
       write_file(root / f.first, f.second);
     if (c.memAvailableKb)
       write_file(root / "proc/meminfo", "MemTotal:       32000000 kB\nMemFree:          100 kB\n"
-                                        "MemAvailable:   " + std::to_string(c.memAvailableKb) + " kB\n");
+                                        "MemAvailable:   " +
+                                            std::to_string(c.memAvailableKb) + " kB\n");
 
     EXPECT_EQ(cgroup_memory_room(root.string()), c.room);
     EXPECT_EQ(cgroup_cpu_limit(root.string()), c.processors);
@@ -183,11 +187,16 @@ TEST(Cgroup, LimitsAndFreeMemoryFromTheKernelFiles) {
 // two or three of its processors, as many as it has), lowered by a quota read from
 // a fixture root, never raised by one.
 TEST(CpuCount, QuotaAgainstTheAffinityMask) {
-  const struct { const char* what; const char* cgroup; const char* mountinfo; const char* file;
-                 const char* text; int quota; } quotas[] = {
+  const struct {
+    const char* what;
+    const char* cgroup;
+    const char* mountinfo;
+    const char* file;
+    const char* text;
+    int quota;
+  } quotas[] = {
     { "no quota", "0::/\n", V2Mount, "sys/fs/cgroup/cpu.max", "max 100000\n", 0 },
-    { "version 2, one processor", "0::/\n", V2SharedMount, "sys/fs/cgroup/cpu.max",
-      "100000 100000\n", 1 },
+    { "version 2, one processor", "0::/\n", V2SharedMount, "sys/fs/cgroup/cpu.max", "100000 100000\n", 1 },
     { "version 2, one and a half", "0::/\n", V2Mount, "sys/fs/cgroup/cpu.max", "150000 100000\n", 2 },
     { "version 1, two and a half", "1:cpu,cpuacct:/job\n0::/\n", HybridMounts,
       "sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_quota_us", "250000\n", 3 },

@@ -129,8 +129,12 @@ TEST(CpuCount, FollowsTheAffinityMask) {
     EXPECT_LE(usable, pinned);
   }
 
-  const struct { int reported, usable, threadsDefault; } seam[] = {
-    { 1, 1, 1 }, { 3, 3, 3 }, { 12, 12, MAX_DEFAULT_THREADS },
+  const struct {
+    int reported, usable, threadsDefault;
+  } seam[] = {
+    { 1, 1, 1 },
+    { 3, 3, 3 },
+    { 12, 12, MAX_DEFAULT_THREADS },
   };
   for (const auto& c : seam) {
     report_usable_cpus(c.reported);
@@ -188,7 +192,7 @@ TEST(DebugCounters, HitRateAndMean) {
 
 // Takes what is waiting on the descriptor the first time, as another process that
 // shares a non-blocking standard input may between the poll and the read; then reads.
-std::atomic<int> StolenReads{0};
+std::atomic<int> StolenReads{ 0 };
 ssize_t read_after_another_took_it(int fd, void* buf, size_t n) {
   if (StolenReads++ == 0) {
     char sink[256];
@@ -209,9 +213,7 @@ TEST(StandardInput, PollThatFindsTheBytesGoneDoesNotWait) {
   int savedStdin = dup(STDIN_FILENO);
   ASSERT_EQ(dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
   close(fds[0]);
-  auto put = [&](const std::string& s) {
-    ASSERT_EQ(write(fds[1], s.data(), s.size()), ssize_t(s.size()));
-  };
+  auto put = [&](const std::string& s) { ASSERT_EQ(write(fds[1], s.data(), s.size()), ssize_t(s.size())); };
 
   put("stop\n");
   StolenReads = 0;
@@ -250,9 +252,7 @@ TEST(StandardInput, LinesPollAndEndOfInput) {
   int savedStdin = dup(STDIN_FILENO);
   ASSERT_EQ(dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
   close(fds[0]);
-  auto put = [&](const std::string& s) {
-    ASSERT_EQ(write(fds[1], s.data(), s.size()), ssize_t(s.size()));
-  };
+  auto put = [&](const std::string& s) { ASSERT_EQ(write(fds[1], s.data(), s.size()), ssize_t(s.size())); };
 
   std::string line;
   EXPECT_EQ(Bioskey(), 0);  // nothing yet
@@ -304,4 +304,4 @@ TEST(StandardInput, LinesPollAndEndOfInput) {
   close(savedStdin);
 }
 
-} // namespace
+}  // namespace

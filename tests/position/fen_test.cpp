@@ -12,8 +12,8 @@ using position_test::set_up;
 
 namespace {
 
-const ::testing::Environment* const Env =
-    ::testing::AddGlobalTestEnvironment(new position_test::EngineEnvironment);
+const ::testing::Environment* const Env = ::testing::AddGlobalTestEnvironment(
+    new position_test::EngineEnvironment);
 
 const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -109,11 +109,11 @@ TEST(Fen, EnPassantOnlyWhenCapturable) {
 
   // Squares that no double step can have left behind are dropped as well.
   const char* const Dropped[] = {
-    "4k3/8/8/8/8/4p3/3P4/4K3 w - e3 0 1",  // rank 3 with White to move
-    "4k3/8/8/3pP3/8/8/8/4K3 b - d6 0 1",   // rank 6 with Black to move
-    "4k3/3p4/8/3pP3/8/8/8/4K3 w - d6 0 1", // the pawn's start square is occupied
-    "4k3/8/8/3PP3/8/8/8/4K3 w - d6 0 1",   // no enemy pawn in front of the square
-    "4k3/8/3n4/3pP3/8/8/8/4K3 w - d6 0 1", // the square itself is occupied
+    "4k3/8/8/8/8/4p3/3P4/4K3 w - e3 0 1",   // rank 3 with White to move
+    "4k3/8/8/3pP3/8/8/8/4K3 b - d6 0 1",    // rank 6 with Black to move
+    "4k3/3p4/8/3pP3/8/8/8/4K3 w - d6 0 1",  // the pawn's start square is occupied
+    "4k3/8/8/3PP3/8/8/8/4K3 w - d6 0 1",    // no enemy pawn in front of the square
+    "4k3/8/3n4/3pP3/8/8/8/4K3 w - d6 0 1",  // the square itself is occupied
   };
   for (const char* fen : Dropped) {
     Position p;
@@ -146,7 +146,10 @@ TEST(Fen, CastlingLetters) {
   EXPECT_EQ("r1k1r2q/p1ppp1pp/8/8/8/8/P1PPP1PP/R1K1R2Q w EAea -", xfen.to_fen());
 
   // A right without its rook (or king) at home is dropped; the rest stays.
-  const struct { const char* fen; int rights; } Sanitised[] = {
+  const struct {
+    const char* fen;
+    int rights;
+  } Sanitised[] = {
     { "r3k3/8/8/8/8/8/8/R3K3 w KQkq - 0 1", WHITE_OOO | BLACK_OOO },
     { "r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", BLACK_OO | BLACK_OOO },
     { "r2r3k/p7/3p4/8/8/P6P/8/R3K2R b KQq - 0 1", WHITE_OO | WHITE_OOO },
@@ -163,7 +166,10 @@ TEST(Fen, CastlingLetters) {
 // Broken text: the reader reports it, returns false and leaves the start position,
 // on which every later command works.
 TEST(Fen, BrokenTextLeavesTheStartPosition) {
-  const struct { std::string fen; std::string message; } Broken[] = {
+  const struct {
+    std::string fen;
+    std::string message;
+  } Broken[] = {
     { "8/8/8/8/8/8/8/8 x - - 0 1", "Error in FEN at character 16" },
     { "rnbqkbnr/ppppXppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Error in FEN at character 13" },
     { "rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "Error in FEN at character 8" },
@@ -223,12 +229,12 @@ TEST(Fen, BrokenTextLeavesTheStartPosition) {
 // Texts that look odd but are sound are accepted as they are.
 TEST(Fen, LenientButSoundTextIsAccepted) {
   const char* const Accepted[] = {
-    "4k3/8/8/8/8/8/8/4K3 w - -",          // no counters
-    "4k3/8/8/8/8/8/8/4K3 w -  ",          // castling dash, nothing after
-    "4k3/8/8/8/8/8/8/4K3 w - - 99 200",   // counters are ignored
-    "4k3/8/8/8/8/8/8/4K3 b KQkq - 0 1",   // rights without pieces are dropped
-    "4k3/8/8/8/8/8/8/4K3 w - z9 0 1",     // junk in the en-passant field is ignored
-    "4k3/8/4/8/8/8/8/4K3 w - - 0 1",      // a short rank
+    "4k3/8/8/8/8/8/8/4K3 w - -",         // no counters
+    "4k3/8/8/8/8/8/8/4K3 w -  ",         // castling dash, nothing after
+    "4k3/8/8/8/8/8/8/4K3 w - - 99 200",  // counters are ignored
+    "4k3/8/8/8/8/8/8/4K3 b KQkq - 0 1",  // rights without pieces are dropped
+    "4k3/8/8/8/8/8/8/4K3 w - z9 0 1",    // junk in the en-passant field is ignored
+    "4k3/8/4/8/8/8/8/4K3 w - - 0 1",     // a short rank
   };
   for (const char* fen : Accepted) {
     Position pos;
@@ -340,11 +346,15 @@ TEST(Print, BoardFenAndKey) {
 // The move line names the move in algebraic notation, two dots for a black move,
 // and leaves the printed position as it was.
 TEST(Print, MoveLineInAlgebraicNotation) {
-  const struct { const char* fen; Move move; const char* line; } cases[] = {
-    {"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq g3 0 2",
-     make_move(SQ_D8, SQ_H4), "Move is: ..Qh4#"},
-    {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", make_castle_move(SQ_E8, SQ_A8), "Move is: ..O-O-O"},
-    {"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", make_move(SQ_B1, SQ_D2), "Move is: Nbd2"},
+  const struct {
+    const char* fen;
+    Move move;
+    const char* line;
+  } cases[] = {
+    { "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq g3 0 2", make_move(SQ_D8, SQ_H4),
+      "Move is: ..Qh4#" },
+    { "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", make_castle_move(SQ_E8, SQ_A8), "Move is: ..O-O-O" },
+    { "4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", make_move(SQ_B1, SQ_D2), "Move is: Nbd2" },
   };
   for (const auto& c : cases) {
     Position pos;

@@ -13,8 +13,8 @@ using position_test::set_up;
 
 namespace {
 
-const ::testing::Environment* const Env =
-    ::testing::AddGlobalTestEnvironment(new position_test::EngineEnvironment);
+const ::testing::Environment* const Env = ::testing::AddGlobalTestEnvironment(
+    new position_test::EngineEnvironment);
 
 // Makes m with the check flag the search would pass, checks the new position
 // against its recomputation, takes m back and checks that nothing changed.
@@ -29,8 +29,8 @@ const ::testing::Environment* const Env =
   pos.do_move(m, st, ci, check);
   int step = 0;
   if (!pos.is_consistent(&step))
-    return ::testing::AssertionFailure() << pos.to_fen() << " after " << move_to_string(m, false)
-                                         << ": step " << step;
+    return ::testing::AssertionFailure()
+           << pos.to_fen() << " after " << move_to_string(m, false) << ": step " << step;
   if (check != pos.is_check())
     return ::testing::AssertionFailure() << "move_is_check wrong for " << move_to_string(m, false);
 
@@ -67,7 +67,11 @@ int64_t checked_walk(Position& pos, int depth, bool& ok) {
 }
 
 TEST(MakeUnmake, EveryLineRestoresAndStaysConsistent) {
-  const struct { const char* fen; int depth; int64_t leaves; } Cases[] = {
+  const struct {
+    const char* fen;
+    int depth;
+    int64_t leaves;
+  } Cases[] = {
     { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 3, 8902 },
     { "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 2, 2039 },
     { "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", 3, 2812 },
@@ -120,11 +124,16 @@ TEST(MakeUnmake, SpecialMoves) {
     { "4k3/8/8/8/3pP3/8/8/4K3 b - e3", make_ep_move(SQ_D4, SQ_E3), "4k3/8/8/8/8/4p3/8/4K3 w - -", false },
     { "8/8/8/1k1pP2R/8/8/8/4K3 w - d6", make_ep_move(SQ_E5, SQ_D6), "8/8/3P4/1k5R/8/8/8/4K3 b - -", true },
     // promotions, with and without capture, checking and not
-    { "r3k3/1P6/8/8/8/8/8/4K3 w q -", make_promotion_move(SQ_B7, SQ_A8, QUEEN), "Q3k3/8/8/8/8/8/8/4K3 b - -", true },
-    { "8/1P1k4/8/8/8/8/8/4K3 w - -", make_promotion_move(SQ_B7, SQ_B8, KNIGHT), "1N6/3k4/8/8/8/8/8/4K3 b - -", true },
-    { "8/1P1k4/8/8/8/8/8/4K3 w - -", make_promotion_move(SQ_B7, SQ_B8, QUEEN), "1Q6/3k4/8/8/8/8/8/4K3 b - -", false },
-    { "4k3/8/8/8/8/8/1p6/R3K3 b Q -", make_promotion_move(SQ_B2, SQ_A1, ROOK), "4k3/8/8/8/8/8/8/r3K3 w - -", true },
-    { "4k3/8/8/8/8/8/1p6/R3K3 b Q -", make_promotion_move(SQ_B2, SQ_B1, BISHOP), "4k3/8/8/8/8/8/8/Rb2K3 w Q -", false },
+    { "r3k3/1P6/8/8/8/8/8/4K3 w q -", make_promotion_move(SQ_B7, SQ_A8, QUEEN), "Q3k3/8/8/8/8/8/8/4K3 b - -",
+      true },
+    { "8/1P1k4/8/8/8/8/8/4K3 w - -", make_promotion_move(SQ_B7, SQ_B8, KNIGHT), "1N6/3k4/8/8/8/8/8/4K3 b - -",
+      true },
+    { "8/1P1k4/8/8/8/8/8/4K3 w - -", make_promotion_move(SQ_B7, SQ_B8, QUEEN), "1Q6/3k4/8/8/8/8/8/4K3 b - -",
+      false },
+    { "4k3/8/8/8/8/8/1p6/R3K3 b Q -", make_promotion_move(SQ_B2, SQ_A1, ROOK), "4k3/8/8/8/8/8/8/r3K3 w - -",
+      true },
+    { "4k3/8/8/8/8/8/1p6/R3K3 b Q -", make_promotion_move(SQ_B2, SQ_B1, BISHOP),
+      "4k3/8/8/8/8/8/8/Rb2K3 w Q -", false },
     // a double step leaves an en-passant square only when an enemy pawn is beside it
     { "4k3/8/8/8/3p4/8/4P3/4K3 w - -", make_move(SQ_E2, SQ_E4), "4k3/8/8/8/3pP3/8/8/4K3 b - e3", false },
     { "4k3/8/8/8/2p5/8/4P3/4K3 w - -", make_move(SQ_E2, SQ_E4), "4k3/8/8/8/2p1P3/8/8/4K3 b - -", false },
@@ -273,7 +282,8 @@ TEST(Queries, ClassificationAndAttacks) {
 
   // attackers_to: both colours, sliders through the current occupancy
   EXPECT_EQ((Bitboard(1) << SQ_A1) | (Bitboard(1) << SQ_A8), pos.attackers_to(SQ_A4));
-  EXPECT_EQ((Bitboard(1) << SQ_E5) | (Bitboard(1) << SQ_E8), pos.attackers_to(SQ_D7) | pos.attackers_to(SQ_D6));
+  EXPECT_EQ((Bitboard(1) << SQ_E5) | (Bitboard(1) << SQ_E8),
+            pos.attackers_to(SQ_D7) | pos.attackers_to(SQ_D6));
   EXPECT_EQ(pos.attacks_from<ROOK>(SQ_A1), pos.attacks_from(WR, SQ_A1));
   EXPECT_EQ(StepAttackBB[WP][SQ_E5], pos.attacks_from<PAWN>(SQ_E5, WHITE));
   EXPECT_EQ(EmptyBoardBB, pos.attacks_from(EMPTY, SQ_E5));
@@ -303,8 +313,8 @@ TEST(Queries, ClassificationAndAttacks) {
 // that (as a "position ... moves" command may send) must neither write past it nor
 // break the repetition test on what was recorded.
 TEST(History, LongReversibleLineStaysInBounds) {
-  const Move Shuffle[4] = { make_move(SQ_G1, SQ_F3), make_move(SQ_G8, SQ_F6),
-                            make_move(SQ_F3, SQ_G1), make_move(SQ_F6, SQ_G8) };
+  const Move Shuffle[4] = { make_move(SQ_G1, SQ_F3), make_move(SQ_G8, SQ_F6), make_move(SQ_F3, SQ_G1),
+                            make_move(SQ_F6, SQ_G8) };
   Position pos;
   ASSERT_TRUE(set_up(pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
   Key startKey = pos.get_key();
@@ -354,8 +364,8 @@ TEST(History, LongReversibleLineStaysInBounds) {
   line.do_move(make_move(SQ_D4, SQ_D5), more[n++]);  // pawn move: rule50 = 0
   EXPECT_EQ(101, line.game_ply());
   EXPECT_FALSE(line.is_draw());
-  const Move BackAndForth[4] = { make_move(SQ_C6, SQ_B8), make_move(SQ_G1, SQ_F3),
-                                 make_move(SQ_B8, SQ_C6), make_move(SQ_F3, SQ_G1) };
+  const Move BackAndForth[4] = { make_move(SQ_C6, SQ_B8), make_move(SQ_G1, SQ_F3), make_move(SQ_B8, SQ_C6),
+                                 make_move(SQ_F3, SQ_G1) };
   for (int i = 0; i < 4; i++) {
     EXPECT_FALSE(line.is_draw());
     line.do_move(BackAndForth[i], more[n++]);

@@ -14,7 +14,7 @@
 namespace {
 
 class SeeDrawMate : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { test_support::start_engine(); }
 };
 
@@ -41,15 +41,19 @@ const SeeCase SeeCases[] = {
   { "quiet move to a square a pawn attacks", "4k3/8/2p5/8/8/8/8/3QK3 w - -", "d1d5", SEE_MOVE, -2521 },
   { "quiet move to a safe square", "4k3/8/8/8/8/8/8/3QK3 w - -", "d1d5", SEE_MOVE, 0 },
   // R×P, B×R, Q×B: the queen behind the rook joins once the rook has left d2.
-  { "queen backs up rook through its square", "4k3/5b2/8/3p4/8/8/3R4/3QK3 w - -", "d2d5", SEE_MOVE, 198 - 1270 + 836 },
+  { "queen backs up rook through its square", "4k3/5b2/8/3p4/8/8/3R4/3QK3 w - -", "d2d5", SEE_MOVE,
+    198 - 1270 + 836 },
   { "rook takes pawn defended by bishop", "4k3/5b2/8/3p4/8/8/3R4/4K3 w - -", "d2d5", SEE_MOVE, 198 - 1270 },
   // R×P, Q×R, R×Q, R×R: the black rook behind the queen joins after the queen has taken.
-  { "x-ray defender behind the queen", "3rk3/3q4/8/3p4/8/8/3R4/3R2K1 w - -", "d2d5", SEE_MOVE, 198 - 1270 + 2521 - 1270 },
+  { "x-ray defender behind the queen", "3rk3/3q4/8/3p4/8/8/3R4/3R2K1 w - -", "d2d5", SEE_MOVE,
+    198 - 1270 + 2521 - 1270 },
   // R×P, B×R, R×B, Q×R: the queen behind the bishop joins on the diagonal once the bishop
   // has taken, so the second rook's capture loses it; white is left with R for P.
-  { "diagonal x-ray defender behind a later capturer", "4k3/5q2/4b3/3p4/8/8/3R4/3RK3 w - -", "d2d5", SEE_MOVE, 198 - 1270 },
+  { "diagonal x-ray defender behind a later capturer", "4k3/5q2/4b3/3p4/8/8/3R4/3RK3 w - -", "d2d5", SEE_MOVE,
+    198 - 1270 },
   // R×P, p×R, B×P, Q×B: black must recapture with the pawn, not the queen on the lower square.
-  { "least valuable defender recaptures first", "4k3/8/4p3/q2p4/8/5B2/3R4/4K3 w - -", "d2d5", SEE_MOVE, 198 - 1270 },
+  { "least valuable defender recaptures first", "4k3/8/4p3/q2p4/8/5B2/3R4/4K3 w - -", "d2d5", SEE_MOVE,
+    198 - 1270 },
   { "black to move, pawn recaptures", "4k3/8/8/3r4/3P4/2P5/8/4K3 b - -", "d5d4", SEE_MOVE, 198 - 1270 },
   { "exchange of equal pieces", "3rk3/8/8/3r4/8/8/3R4/4K3 w - -", "d2d5", SEE_MOVE, 0 },
   { "doubled rooks win the last word", "3rk3/8/8/3r4/8/8/3R4/3RK3 w - -", "d2d5", SEE_MOVE, 1270 },
@@ -65,8 +69,10 @@ const SeeCase SeeCases[] = {
   { "en passant, undefended", "4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", SEE_MOVE, 198 },
   { "en passant, defended", "4k3/2p5/8/3pP3/8/8/8/4K3 w - d6", "e5d6", SEE_MOVE, 0 },
   // Our rook behind the passed pawn only sees d6 once that pawn is gone.
-  { "en passant opens the file behind the taken pawn", "3rk3/8/8/3pP3/8/8/8/3RK3 w - d6", "e5d6", SEE_MOVE, 198 },
-  { "sign: pawn takes defended queen skips the exchange", "4k3/8/2p5/3q4/4P3/8/8/4K3 w - -", "e4d5", SEE_SIGN, 1 },
+  { "en passant opens the file behind the taken pawn", "3rk3/8/8/3pP3/8/8/8/3RK3 w - d6", "e5d6", SEE_MOVE,
+    198 },
+  { "sign: pawn takes defended queen skips the exchange", "4k3/8/2p5/3q4/4P3/8/8/4K3 w - -", "e4d5", SEE_SIGN,
+    1 },
   { "sign: equal capture skips the exchange", "3rk3/8/8/3r4/8/8/3R4/4K3 w - -", "d2d5", SEE_SIGN, 1 },
   { "sign: queen takes defended pawn", "4k3/8/2p5/3p4/8/8/8/3QK3 w - -", "d1d5", SEE_SIGN, 198 - 2521 },
   { "sign: king capture is computed", "4k3/8/8/8/8/4p3/3p4/4K3 w - -", "e1d2", SEE_SIGN, 198 },
@@ -114,7 +120,8 @@ TEST_F(SeeDrawMate, ExchangeNeverBelowFirstCaptureRisk) {
     ASSERT_GT(last - moves, 0) << fen;
     for (MoveStack* cur = moves; cur != last; cur++) {
       Move m = cur->move;
-      if (move_is_promotion(m) || move_is_ep(m)) continue;
+      if (move_is_promotion(m) || move_is_ep(m))
+        continue;
       int captured = value[pos.type_of_piece_on(move_to(m))];
       int mover = pos.type_of_piece_on(move_from(m)) == KING ? 0 : value[pos.type_of_piece_on(move_from(m))];
       int s = pos.see(m);
@@ -125,15 +132,18 @@ TEST_F(SeeDrawMate, ExchangeNeverBelowFirstCaptureRisk) {
 }
 
 TEST_F(SeeDrawMate, DrawByMaterial) {
-  struct Case { const char* fen; bool draw; };
+  struct Case {
+    const char* fen;
+    bool draw;
+  };
   const Case cases[] = {
     { "4k3/8/8/8/8/8/8/4K3 w - -", true },
     { "4k3/8/8/8/8/8/8/2B1K3 w - -", true },
     { "4k3/8/8/8/8/8/8/1N2K3 b - -", true },
-    { "4k3/8/8/8/8/8/8/1N2KN2 w - -", false },  // two knights: 1634 > 836
-    { "4k1n1/8/8/8/8/8/8/2B1K3 w - -", false }, // a minor piece each
+    { "4k3/8/8/8/8/8/8/1N2KN2 w - -", false },   // two knights: 1634 > 836
+    { "4k1n1/8/8/8/8/8/8/2B1K3 w - -", false },  // a minor piece each
     { "4k3/8/8/8/8/8/8/R3K3 w - -", false },
-    { "4k3/8/8/8/8/8/4P3/4K3 w - -", false },   // any pawn keeps the game going
+    { "4k3/8/8/8/8/8/4P3/4K3 w - -", false },  // any pawn keeps the game going
   };
   for (const Case& c : cases) {
     Position pos(c.fen);
@@ -198,7 +208,7 @@ TEST_F(SeeDrawMate, NoRepetitionAcrossNullMove) {
 // Plays reversible moves that never repeat a position, in generator order, so the
 // fifty-move counter climbs without any repetition getting in the way.
 class FiftyMoves : public SeeDrawMate {
- protected:
+protected:
   StateInfo states[128];
   std::set<Key> seen;
   int n = 0;
@@ -211,7 +221,8 @@ class FiftyMoves : public SeeDrawMate {
       Move m = cur->move;
       if (pos.move_is_capture(m) || move_is_castle(m) || pos.type_of_piece_on(move_from(m)) == PAWN)
         continue;
-      if (pos.move_is_check(m) != check) continue;
+      if (pos.move_is_check(m) != check)
+        continue;
       StateInfo st;
       pos.do_move(m, st);
       bool fresh = !seen.count(pos.get_key());
@@ -263,16 +274,19 @@ TEST_F(FiftyMoves, FiftyMoveRule) {
 }
 
 TEST_F(SeeDrawMate, Mate) {
-  struct Case { const char* fen; bool mate; };
+  struct Case {
+    const char* fen;
+    bool mate;
+  };
   const Case cases[] = {
     { "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq -", true },  // fool's mate
-    { "R5k1/5ppp/8/8/8/8/5PPP/6K1 b - -", true },                          // back rank
-    { "6k1/5ppp/8/8/8/8/5PPP/R5K1 b - -", false },                         // not in check
-    { "R5k1/5ppp/8/8/8/8/r4PPP/6K1 b - -", false },                        // the checker can be taken
-    { "R5k1/5pp1/8/8/8/8/5PPP/6K1 b - -", false },                         // escape square h7
-    { "7k/5Q2/6K1/8/8/8/8/8 b - -", false },                               // stalemate is no mate
-    { "4k3/8/8/8/8/8/3q4/4K3 w - -", false },                              // king takes the queen
-    { "4k3/8/8/8/8/8/3q4/3rK3 w - -", true },                              // ... unless it is defended
+    { "R5k1/5ppp/8/8/8/8/5PPP/6K1 b - -", true },                           // back rank
+    { "6k1/5ppp/8/8/8/8/5PPP/R5K1 b - -", false },                          // not in check
+    { "R5k1/5ppp/8/8/8/8/r4PPP/6K1 b - -", false },                         // the checker can be taken
+    { "R5k1/5pp1/8/8/8/8/5PPP/6K1 b - -", false },                          // escape square h7
+    { "7k/5Q2/6K1/8/8/8/8/8 b - -", false },                                // stalemate is no mate
+    { "4k3/8/8/8/8/8/3q4/4K3 w - -", false },                               // king takes the queen
+    { "4k3/8/8/8/8/8/3q4/3rK3 w - -", true },                               // ... unless it is defended
   };
   for (const Case& c : cases) {
     Position pos(c.fen);
@@ -281,13 +295,17 @@ TEST_F(SeeDrawMate, Mate) {
 }
 
 TEST_F(SeeDrawMate, MateThreat) {
-  struct Case { const char* fen; Color c; bool threat; };
+  struct Case {
+    const char* fen;
+    Color c;
+    bool threat;
+  };
   const Case cases[] = {
-    { "6k1/5ppp/8/8/8/8/5PPP/R5K1 b - -", WHITE, true },   // back rank, threat of the side not to move
-    { "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -", WHITE, true },   // ... and of the side to move
+    { "6k1/5ppp/8/8/8/8/5PPP/R5K1 b - -", WHITE, true },  // back rank, threat of the side not to move
+    { "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -", WHITE, true },  // ... and of the side to move
     { "6k1/5ppp/8/8/8/8/5PPP/R5K1 b - -", BLACK, false },
-    { "6k1/5pp1/8/8/8/8/5PPP/R5K1 b - -", WHITE, false },  // h7 is free
-    { "6k1/5ppp/8/8/8/8/5PPP/r1R3K1 b - -", WHITE, false }, // the rook is pinned to its king
+    { "6k1/5pp1/8/8/8/8/5PPP/R5K1 b - -", WHITE, false },    // h7 is free
+    { "6k1/5ppp/8/8/8/8/5PPP/r1R3K1 b - -", WHITE, false },  // the rook is pinned to its king
     { "6k1/5ppp/8/8/8/8/5PPP/2R3K1 b - -", WHITE, true },
     // Mate by capture: Qxf7.
     { "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq -", WHITE, true },

@@ -56,7 +56,7 @@ protected:
 // Runs "bench" with its standard input left open.
 harness::RunResult bench(const std::vector<std::string>& args,
                          const std::string& binary = harness::engine_binary()) {
-  std::vector<std::string> all = {"bench"};
+  std::vector<std::string> all = { "bench" };
   all.insert(all.end(), args.begin(), args.end());
   harness::RunResult result;
   harness::Engine engine(all, binary);
@@ -84,22 +84,25 @@ int count_of(const std::string& text, const std::string& what) {
 }
 
 TEST_F(BenchTest, ArgumentAndFileErrorsEndWithStatusOne) {
-  const struct { std::vector<std::string> args; std::string message; } cases[] = {
-    {{"2", "1"}, "The hash table size must be between 4 and 1024\n"},
-    {{"1025", "1"}, "The hash table size must be between 4 and 1024\n"},
-    {{"many", "1"}, "The hash table size must be between 4 and 1024\n"},
-    {{"32", "0"}, "The number of threads must be between 1 and 64\n"},
-    {{"32", "65"}, "The number of threads must be between 1 and 64\n"},
-    {{"32", "1", "1", "/nonexistent/positions.fen", "depth"},
-     "Unable to open positions file /nonexistent/positions.fen\n"},
-    {{"32", "1", "1", "default", "perft", "/nonexistent/dir/timing.txt"},
-     "Unable to open timing file /nonexistent/dir/timing.txt\n"},
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+    { { "2", "1" }, "The hash table size must be between 4 and 1024\n" },
+    { { "1025", "1" }, "The hash table size must be between 4 and 1024\n" },
+    { { "many", "1" }, "The hash table size must be between 4 and 1024\n" },
+    { { "32", "0" }, "The number of threads must be between 1 and 64\n" },
+    { { "32", "65" }, "The number of threads must be between 1 and 64\n" },
+    { { "32", "1", "1", "/nonexistent/positions.fen", "depth" },
+      "Unable to open positions file /nonexistent/positions.fen\n" },
+    { { "32", "1", "1", "default", "perft", "/nonexistent/dir/timing.txt" },
+      "Unable to open timing file /nonexistent/dir/timing.txt\n" },
     // Depths that would run out of stack or overflow when doubled to half-plies.
-    {{"16", "1", "5000", "default", "perft"}, "The perft depth must be between 0 and 100\n"},
-    {{"16", "1", "101", "default", "perft"}, "The perft depth must be between 0 and 100\n"},
-    {{"16", "1", "-1", "default", "perft"}, "The perft depth must be between 0 and 100\n"},
-    {{"16", "1", "-2000000000", "default", "perft"}, "The perft depth must be between 0 and 100\n"},
-    {{"16", "1", "1073741824", "default", "perft"}, "The perft depth must be between 0 and 100\n"},
+    { { "16", "1", "5000", "default", "perft" }, "The perft depth must be between 0 and 100\n" },
+    { { "16", "1", "101", "default", "perft" }, "The perft depth must be between 0 and 100\n" },
+    { { "16", "1", "-1", "default", "perft" }, "The perft depth must be between 0 and 100\n" },
+    { { "16", "1", "-2000000000", "default", "perft" }, "The perft depth must be between 0 and 100\n" },
+    { { "16", "1", "1073741824", "default", "perft" }, "The perft depth must be between 0 and 100\n" },
   };
   for (const auto& c : cases) {
     harness::RunResult r = bench(c.args);
@@ -112,21 +115,21 @@ TEST_F(BenchTest, ArgumentAndFileErrorsEndWithStatusOne) {
 
 TEST_F(BenchTest, PerftFromPositionsFileSkipsBlankLinesAndAppendsTiming) {
   std::string fens = write_file("positions.fen",
-      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n\n\n"
-      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\n\n");
+                                "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n\n\n"
+                                "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\n\n");
   std::string timing = dir_ + "/timing.txt";
   files_.push_back("timing.txt");
 
   for (int run = 0; run < 2; run++) {
-    harness::RunResult r = bench({"16", "1", "3", fens, "perft", timing});
+    harness::RunResult r = bench({ "16", "1", "3", fens, "perft", timing });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(nodes_searched(r.errors), 8902 + 97862) << r.errors;
     EXPECT_NE(r.errors.find("\nBench position: 1/2\n\n"), std::string::npos) << r.errors;
     EXPECT_NE(r.errors.find("\nBench position: 2/2\n\n"), std::string::npos);
     EXPECT_EQ(count_of(r.errors, "Bench position"), 2);
-    EXPECT_TRUE(std::regex_search(r.errors, std::regex(
-        "===============================\nTotal time \\(ms\\) : [0-9]+\n"
-        "Nodes searched  : [0-9]+\nNodes/second    : [0-9]+\n\n")))
+    EXPECT_TRUE(std::regex_search(r.errors,
+                                  std::regex("===============================\nTotal time \\(ms\\) : [0-9]+\n"
+                                             "Nodes searched  : [0-9]+\nNodes/second    : [0-9]+\n\n")))
         << r.errors;
     EXPECT_TRUE(r.output.empty()) << harness::join(r.output);  // perft prints nothing on stdout
   }
@@ -137,20 +140,20 @@ TEST_F(BenchTest, PerftFromPositionsFileSkipsBlankLinesAndAppendsTiming) {
   for (std::string l; std::getline(in, l);)
     lines.push_back(l);
   ASSERT_EQ(lines.size(), 4u);
-  for (int i : {0, 2})
+  for (int i : { 0, 2 })
     EXPECT_TRUE(std::regex_match(lines[i], std::regex("[0-9]+"))) << lines[i];
   EXPECT_EQ(lines[1], "");
   EXPECT_EQ(lines[3], "");
 }
 
 TEST_F(BenchTest, PerftDepthZeroCountsEachPositionOnce) {
-  harness::RunResult r = bench({"16", "1", "0", "default", "perft"});
+  harness::RunResult r = bench({ "16", "1", "0", "default", "perft" });
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(nodes_searched(r.errors), 16) << r.errors;
 }
 
 TEST_F(BenchTest, BuiltInPositionsPerft) {
-  harness::RunResult r = bench({"16", "1", "1", "default", "perft"});
+  harness::RunResult r = bench({ "16", "1", "1", "default", "perft" });
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(count_of(r.errors, "Bench position"), 16);
   EXPECT_NE(r.errors.find("\nBench position: 16/16\n\n"), std::string::npos);
@@ -160,7 +163,7 @@ TEST_F(BenchTest, BuiltInPositionsPerft) {
 // A fixed-depth search over the built-in positions counts the same nodes every
 // time, and the 32-bit build (when one is configured) counts the same.
 TEST_F(BenchTest, FixedDepthNodeCountRepeats) {
-  const std::vector<std::string> args = {"16", "1", "5", "default", "depth"};
+  const std::vector<std::string> args = { "16", "1", "5", "default", "depth" };
   harness::RunResult first = bench(args);
   ASSERT_EQ(first.status, 0) << first.errors;
   long long nodes = nodes_searched(first.errors);
@@ -188,7 +191,7 @@ void check_signature(const std::string& binary) {
   std::ifstream file(std::string(VARNIC_TEST_DATA) + "/bench-signature");
   long long recorded = -1;
   ASSERT_TRUE(file >> recorded) << "tests/data/bench-signature holds no number";
-  harness::RunResult r = bench({"16", "1", "12", "default", "depth"}, binary);
+  harness::RunResult r = bench({ "16", "1", "12", "default", "depth" }, binary);
   ASSERT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(nodes_searched(r.errors), recorded) << "the bench signature changed";
 }
@@ -243,7 +246,7 @@ TEST_F(BenchTest, WithoutArgumentsEndsWithTheSignatureTotals) {
 // Standard input at its end from the start (a script, a CI job) is no "quit":
 // every position is searched and counted.
 TEST_F(BenchTest, ClosedInputRunsEveryPosition) {
-  harness::RunResult r = harness::run({"bench", "16", "1", "5000", "default", "nodes"}, "", 60000);
+  harness::RunResult r = harness::run({ "bench", "16", "1", "5000", "default", "nodes" }, "", 60000);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(count_of(r.errors, "Bench position"), 16) << r.errors;
   int bestmoves = 0;
@@ -255,8 +258,7 @@ TEST_F(BenchTest, ClosedInputRunsEveryPosition) {
 
 // "quit" during a search ends the benchmark at once, and the totals still come.
 TEST_F(BenchTest, QuitDuringSearchSkipsTheRest) {
-  harness::RunResult r =
-      harness::run({"bench", "16", "1", "20", "default", "time"}, "quit\n", 60000);
+  harness::RunResult r = harness::run({ "bench", "16", "1", "20", "default", "time" }, "quit\n", 60000);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(count_of(r.errors, "Bench position"), 1) << r.errors;
   EXPECT_NE(r.errors.find("\nNodes searched  : "), std::string::npos) << r.errors;
@@ -271,7 +273,7 @@ TEST_F(BenchTest, SearchLogOfEveryPosition) {
   test_support::start_engine();  // the log is read back with the engine's own board
   std::vector<search_log::Reported> searches;
   for (int run = 0; run < 2; run++) {
-    harness::RunResult r = bench({"16", "1", "3", "default", "depth"});
+    harness::RunResult r = bench({ "16", "1", "3", "default", "depth" });
     ASSERT_EQ(r.status, 0) << r.errors;
     std::vector<search_log::Reported> s = search_log::reported_searches(r.output);
     EXPECT_EQ(16u, s.size());

@@ -61,7 +61,9 @@ TEST_F(Conformance, HashIsReadyBeforeReadyokAndNeverKillsTheEngine) {
       ASSERT_LE(reply.size(), 1u) << harness::join(reply);
       if (!reply.empty()) {
         EXPECT_EQ(reply[0].rfind(std::string("info string cannot allocate ") + mb +
-                                 " MB for the transposition table, using ", 0), 0u)
+                                     " MB for the transposition table, using ",
+                                 0),
+                  0u)
             << reply[0];
       }
       // 8 GB never fit a 32-bit process: there the refusal is certain.
@@ -136,7 +138,8 @@ TEST_F(Conformance, SetUpIsDoneBeforeReadyokNotInTheFirstSearch) {
     // caches of seven more threads are some 7 MB) leaves more memory resident than
     // it found. A fresh engine, and "Threads" raised between two searches.
     const std::vector<std::vector<std::string>> setUps = {
-        {}, {"setoption name Threads value 1", "go depth 1", "setoption name Threads value 8"}};
+      {}, { "setoption name Threads value 1", "go depth 1", "setoption name Threads value 8" }
+    };
     for (const std::vector<std::string>& setUp : setUps) {
       SCOPED_TRACE(harness::join(setUp));
       Engine e({}, binary);
@@ -294,7 +297,8 @@ TEST_F(Conformance, CommandsDuringASearchRunAfterItsBestmove) {
     if (l.rfind("Full eval: ", 0) == 0)
       evals.push_back(l);
   }
-  EXPECT_EQ(fens, std::vector<std::string>{ "Fen is: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -" })
+  EXPECT_EQ(fens,
+            std::vector<std::string>{ "Fen is: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -" })
       << harness::join(after);
   EXPECT_EQ(evals.size(), 1u) << harness::join(after);
   // The option set during the search holds for the next one.
@@ -332,12 +336,14 @@ TEST_F(Conformance, CommandsDuringASearchRunAfterItsBestmove) {
 // "quit", but the commands sent before it still run, each search among them
 // ending at once; an explicit "quit" ends everything at once.
 TEST_F(Conformance, EndOfInputStillRunsTheCommandsBeforeIt) {
-  harness::RunResult r = harness::run({}, "go depth 30\neval\nposition startpos moves e2e4\ngo depth 30\nd\n");
+  harness::RunResult r = harness::run({},
+                                      "go depth 30\neval\nposition startpos moves e2e4\ngo depth 30\nd\n");
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(count_prefix(r.output, "bestmove "), 2u) << harness::join(r.output);
   EXPECT_EQ(count_prefix(r.output, "Full eval: "), 1u) << harness::join(r.output);
   EXPECT_EQ(std::count(r.output.begin(), r.output.end(),
-                       "Fen is: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -"), 1)
+                       "Fen is: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -"),
+            1)
       << harness::join(r.output);
 
   // "quit" ends the search at once and nothing after it is read, but what came
@@ -365,8 +371,7 @@ std::vector<std::string> answers(const harness::RunResult& r) {
 TEST_F(Conformance, ScriptsWrittenInOneGoRunInOrder) {
   const std::string fen = "r1b1k2r/pp1nqppp/2p1pn2/3p4/1bPP4/2NBPN2/PP3PPP/R1BQK2R w KQkq - 0 1";
   {
-    harness::RunResult r =
-        harness::run({}, "position fen " + fen + "\ngo depth 9\neval\nd\nisready\nquit\n");
+    harness::RunResult r = harness::run({}, "position fen " + fen + "\ngo depth 9\neval\nd\nisready\nquit\n");
     EXPECT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(r.errors, "");
     // What "eval" and "d" print on that position after a short search (the
@@ -483,8 +488,7 @@ std::vector<std::string> ninety_nine_quiet_plies(const std::string& fen) {
     size_t bestCount = 2;
     for (const std::string& m : board.legal_moves()) {
       Move mv = board.find(m);
-      if (board.position().move_is_capture(mv) ||
-          board.position().type_of_piece_on(move_from(mv)) == PAWN)
+      if (board.position().move_is_capture(mv) || board.position().type_of_piece_on(move_from(mv)) == PAWN)
         continue;
       uci_board::Board next(board);
       next.play(m);
@@ -559,4 +563,4 @@ TEST_F(Conformance, PrintedVariationEndsAtTheFirstDraw) {
   }
 }
 
-} // namespace
+}  // namespace

@@ -30,10 +30,8 @@ size_t count_prefix(const std::vector<std::string>& lines, const std::string& pr
 // checks every value it searches against the infinite bounds).
 TEST(EndgameProtocol, ManyQueensAgainstABareKing) {
   const char* const fens[] = {
-    "7k/8/8/8/8/8/Q1QQ4/KQQQ4 w - - 0 1",
-    "kqqq4/q1qq4/8/8/8/8/8/7K b - - 0 1",
-    "7k/8/8/8/8/8/Q1QQ4/KQQQ4 b - - 0 1",
-    "8/8/8/7k/QQQ5/QQQ5/QQQ5/K7 w - - 0 1",
+    "7k/8/8/8/8/8/Q1QQ4/KQQQ4 w - - 0 1",    "kqqq4/q1qq4/8/8/8/8/8/7K b - - 0 1",
+    "7k/8/8/8/8/8/Q1QQ4/KQQQ4 b - - 0 1",    "8/8/8/7k/QQQ5/QQQ5/QQQ5/K7 w - - 0 1",
     "8/7p/8/7k/QQQ5/QQQ5/QQQ5/K7 b - - 0 1",
   };
   for (const char* fen : fens) {
@@ -54,16 +52,14 @@ TEST(EndgameProtocol, ManyQueensAgainstABareKing) {
 // "eval" shows the endgame knowledge for the side to move: a won king-and-pawn ending
 // above 15000, the drawn one 0, and rook against king the same for either colour.
 TEST(EndgameProtocol, EvalShowsTheEndgameFunctions) {
-  harness::RunResult r = harness::run(
-      {},
-      "position fen 4k3/8/4K3/4P3/8/8/8/8 w - -\neval\n"
-      "position fen 8/8/8/8/3p4/3k4/8/3K4 w - -\neval\n"
-      "position fen k7/8/8/8/8/8/P7/2K5 w - -\neval\n"
-      "position fen 7k/8/8/8/8/8/8/R3K3 w - -\neval\n"
-      "position fen r3k3/8/8/8/8/8/8/7K b - -\neval\n"
-      "quit\n");
+  harness::RunResult r = harness::run({}, "position fen 4k3/8/4K3/4P3/8/8/8/8 w - -\neval\n"
+                                          "position fen 8/8/8/8/3p4/3k4/8/3K4 w - -\neval\n"
+                                          "position fen k7/8/8/8/8/8/P7/2K5 w - -\neval\n"
+                                          "position fen 7k/8/8/8/8/8/8/R3K3 w - -\neval\n"
+                                          "position fen r3k3/8/8/8/8/8/8/7K b - -\neval\n"
+                                          "quit\n");
   EXPECT_EQ(r.status, 0) << r.errors;
-  std::vector<int> expected = {15262, -15262, 0, 16380, 16380};
+  std::vector<int> expected = { 15262, -15262, 0, 16380, 16380 };
   EXPECT_EQ(full_evals(r.output), expected) << harness::join(r.output);
 }
 

@@ -59,11 +59,11 @@ const char* const Fens[] = {
   "k7/8/8/8/8/8/1QQQQQQQ/K7 b - - 0 1",
   "k7/q1qqqq2/8/8/8/8/8/7K b - - 0 1",
   "QQQQQQQQ/8/5k2/8/8/8/8/K6Q b - - 0 1",
-  "k7/8/2K5/8/8/8/8/7R w - - 0 1",                 // mate in two
-  "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1",             // mate in one
+  "k7/8/2K5/8/8/8/8/7R w - - 0 1",      // mate in two
+  "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1",  // mate in one
   "6rk/6pp/8/8/8/8/8/6RK b - - 0 1",
-  "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",                // stalemate
-  "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1",             // mated
+  "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",     // stalemate
+  "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1",  // mated
   "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
   "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
   "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
@@ -73,18 +73,41 @@ const char* const Fens[] = {
 };
 
 const char* const Options[] = {
-  "Use Search Log", "Mobility (Middle Game)", "Mobility (Endgame)",
-  "Pawn Structure (Middle Game)", "Pawn Structure (Endgame)", "Passed Pawns (Middle Game)",
-  "Passed Pawns (Endgame)", "Space", "Aggressiveness", "Cowardice",
-  "Check Extension (PV nodes)", "Check Extension (non-PV nodes)",
-  "Single Evasion Extension (PV nodes)", "Single Evasion Extension (non-PV nodes)",
-  "Mate Threat Extension (PV nodes)", "Mate Threat Extension (non-PV nodes)",
-  "Pawn Push to 7th Extension (PV nodes)", "Pawn Push to 7th Extension (non-PV nodes)",
-  "Passed Pawn Extension (PV nodes)", "Passed Pawn Extension (non-PV nodes)",
-  "Pawn Endgame Extension (PV nodes)", "Pawn Endgame Extension (non-PV nodes)",
-  "Randomness", "Minimum Split Depth", "Maximum Number of Threads per Split Point",
-  "Threads", "Hash", "Clear Hash", "New Game", "Ponder", "OwnBook", "MultiPV",
-  "UCI_Chess960", "UCI_AnalyseMode", "Zugzwang detection",
+  "Use Search Log",
+  "Mobility (Middle Game)",
+  "Mobility (Endgame)",
+  "Pawn Structure (Middle Game)",
+  "Pawn Structure (Endgame)",
+  "Passed Pawns (Middle Game)",
+  "Passed Pawns (Endgame)",
+  "Space",
+  "Aggressiveness",
+  "Cowardice",
+  "Check Extension (PV nodes)",
+  "Check Extension (non-PV nodes)",
+  "Single Evasion Extension (PV nodes)",
+  "Single Evasion Extension (non-PV nodes)",
+  "Mate Threat Extension (PV nodes)",
+  "Mate Threat Extension (non-PV nodes)",
+  "Pawn Push to 7th Extension (PV nodes)",
+  "Pawn Push to 7th Extension (non-PV nodes)",
+  "Passed Pawn Extension (PV nodes)",
+  "Passed Pawn Extension (non-PV nodes)",
+  "Pawn Endgame Extension (PV nodes)",
+  "Pawn Endgame Extension (non-PV nodes)",
+  "Randomness",
+  "Minimum Split Depth",
+  "Maximum Number of Threads per Split Point",
+  "Threads",
+  "Hash",
+  "Clear Hash",
+  "New Game",
+  "Ponder",
+  "OwnBook",
+  "MultiPV",
+  "UCI_Chess960",
+  "UCI_AnalyseMode",
+  "Zugzwang detection",
 };
 
 // One random session against one engine, with its checks.
@@ -119,7 +142,10 @@ public:
 private:
   int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
   bool chance(int percent) { return between(1, 100) <= percent; }
-  template <typename T> T pick(const std::vector<T>& v) { return v[size_t(between(0, int(v.size()) - 1))]; }
+  template <typename T>
+  T pick(const std::vector<T>& v) {
+    return v[size_t(between(0, int(v.size()) - 1))];
+  }
 
   void send(const std::string& line) {
     sent_.push_back(line);
@@ -233,8 +259,8 @@ private:
       value = std::to_string(threads_ > 0 ? threads_ : between(0, 9));
     else if (name == "MultiPV")
       value = pick<std::string>({ "1", "2", "3", "500", "0" });
-    else if (name == "Use Search Log" || name == "Ponder" || name == "OwnBook" ||
-             name == "UCI_Chess960" || name == "UCI_AnalyseMode" || name == "Zugzwang detection")
+    else if (name == "Use Search Log" || name == "Ponder" || name == "OwnBook" || name == "UCI_Chess960" ||
+             name == "UCI_AnalyseMode" || name == "Zugzwang detection")
       value = pick<std::string>({ "true", "false", "1", "0", "yes" });
     else
       value = std::to_string(between(-5, 220));
@@ -323,9 +349,7 @@ private:
           linesSincePosition_ = 0;
           break;
         }
-        default:
-          wait(harness::starts_with("bestmove"), between(1, 60));
-          break;
+        default: wait(harness::starts_with("bestmove"), between(1, 60)); break;
       }
     }
     if (ended_)
@@ -344,15 +368,17 @@ private:
 
   void step() {
     switch (between(0, 9)) {
-      case 0: case 1: send(random_position_command()); break;
+      case 0:
+      case 1: send(random_position_command()); break;
       case 2: send(random_option_command()); break;
       case 3: isready(false); break;
       case 4:
         send("ucinewgame");
         board_ = uci_board::Board();
         break;
-      case 5: send(pick<std::string>({ "perft 1", "perft 2", "perft -7", "perft 500", "eval", "d", "key",
-                                       "stop", "ponderhit", "debug off", "", "  ", "go2", "\x01\xff" }));
+      case 5:
+        send(pick<std::string>({ "perft 1", "perft 2", "perft -7", "perft 500", "eval", "d", "key", "stop",
+                                 "ponderhit", "debug off", "", "  ", "go2", "\x01\xff" }));
         break;
       default: search(); break;
     }
@@ -365,7 +391,7 @@ private:
   std::vector<uci_board::Board> gos_;  // the position of every go sent
   size_t bestmoves_ = 0, readyoks_ = 0;
   bool ended_ = false;
-  const int threads_;       // "Threads" of every session (0: random)
+  const int threads_;  // "Threads" of every session (0: random)
   // A table change sent may not be done yet: the start-up table and the first
   // "Hash" of the session to begin with.
   bool tableWork_ = true;
@@ -399,8 +425,7 @@ TEST_F(ProtocolFuzz, RandomSessions) {
     seed++;
     sessions++;
   } while (Clock::now() < end && !HasFailure());
-  std::cout << "fuzzed " << sessions << " sessions, seeds " << firstSeed << " to " << seed - 1
-            << std::endl;
+  std::cout << "fuzzed " << sessions << " sessions, seeds " << firstSeed << " to " << seed - 1 << std::endl;
 }
 
-} // namespace
+}  // namespace

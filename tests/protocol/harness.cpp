@@ -63,7 +63,7 @@ int decode_status(int status) {
   return -1;
 }
 
-} // namespace
+}  // namespace
 
 std::string engine_binary() {
 #ifdef VARNIC_BINARY
@@ -93,8 +93,7 @@ LinePredicate contains(const std::string& text) {
   return [text](const std::string& line) { return line.find(text) != std::string::npos; };
 }
 
-Engine::Engine(const std::vector<std::string>& args, const std::string& binary,
-               bool nonBlockingInput) {
+Engine::Engine(const std::vector<std::string>& args, const std::string& binary, bool nonBlockingInput) {
   ignore_sigpipe();
 
   int in[2], out[2], err[2];
@@ -242,8 +241,7 @@ std::optional<std::string> Engine::wait_for_prefix(const std::string& prefix, in
   return wait_for(starts_with(prefix), timeoutMs);
 }
 
-std::vector<std::string> Engine::collect_until(const LinePredicate& match, int timeoutMs,
-                                               bool* found) {
+std::vector<std::string> Engine::collect_until(const LinePredicate& match, int timeoutMs, bool* found) {
   size_t first;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -375,4 +373,4 @@ std::vector<std::string> until_bestmove(Engine& e, int timeoutMs) {
   return lines;
 }
 
-} // namespace harness
+}  // namespace harness

@@ -36,8 +36,8 @@ public:
   // Starts binary with the given arguments (not including argv[0]); with
   // nonBlockingInput its standard input is a non-blocking pipe, as some scripts
   // and managers hand over.
-  explicit Engine(const std::vector<std::string>& args = {},
-                  const std::string& binary = engine_binary(), bool nonBlockingInput = false);
+  explicit Engine(const std::vector<std::string>& args = {}, const std::string& binary = engine_binary(),
+                  bool nonBlockingInput = false);
   ~Engine();  // kills the engine if it still runs
 
   Engine(const Engine&) = delete;
@@ -58,14 +58,12 @@ public:
   // that matches (consuming it and every line before it), or nothing on timeout or
   // when the output ended without a match.
   std::optional<std::string> wait_for(const LinePredicate& match, int timeoutMs = DefaultTimeoutMs);
-  std::optional<std::string> wait_for_prefix(const std::string& prefix,
-                                             int timeoutMs = DefaultTimeoutMs);
+  std::optional<std::string> wait_for_prefix(const std::string& prefix, int timeoutMs = DefaultTimeoutMs);
 
   // Consumes and returns the lines up to and including the first match. found tells
   // whether the match came (otherwise the lines are what arrived before the timeout
   // or the end of the output).
-  std::vector<std::string> collect_until(const LinePredicate& match,
-                                         int timeoutMs = DefaultTimeoutMs,
+  std::vector<std::string> collect_until(const LinePredicate& match, int timeoutMs = DefaultTimeoutMs,
                                          bool* found = nullptr);
 
   // Consumes and returns the lines that arrive within quietMs (waits the full time).
@@ -140,6 +138,6 @@ RunResult run(const std::vector<std::string>& args, const std::string& input,
 // Joins lines with '\n' for failure messages.
 std::string join(const std::vector<std::string>& lines);
 
-} // namespace harness
+}  // namespace harness
 
 #endif

@@ -183,8 +183,8 @@ TEST(ManualPage, HasTheUsualSectionsAndNamesThisVersion) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(page, m, std::regex("\n\\.TH VARNIC 6 \"[^\"]+\" \"([^\"]+)\"")));
   EXPECT_EQ(m.str(1), "Varnic " VARNIC_VERSION);
-  for (const char* name : { "NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "EXIT STATUS",
-                            "EXAMPLES" })
+  for (const char* name :
+       { "NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "EXIT STATUS", "EXAMPLES" })
     EXPECT_FALSE(section(page, name).empty()) << name;
 }
 
@@ -212,8 +212,8 @@ TEST(ManualPage, RendersWithoutWarnings) {
   EXPECT_EQ(shell("groff -ww -man -Tutf8 '" + PagePath + "' 2>&1 >/dev/null", out), 0) << out;
   EXPECT_EQ(out, "");
   if (shell("command -v man", out) == 0) {
-    EXPECT_EQ(shell("LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z '"
-                        + PagePath + "' 2>&1 >/dev/null",
+    EXPECT_EQ(shell("LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z '" +
+                        PagePath + "' 2>&1 >/dev/null",
                     out),
               0)
         << out;

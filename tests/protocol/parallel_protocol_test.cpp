@@ -112,8 +112,8 @@ TEST_F(ParallelProtocol, SearchesStoppedAtRandomMoments) {
     e.send("setoption name Threads value " + std::to_string(counts[phase]));
     for (int i = 0; i < StressSearches / 4; i++, searches++) {
       const Game& g = Games[rng() % (sizeof(Games) / sizeof(Games[0]))];
-      SCOPED_TRACE(::testing::Message() << "threads " << counts[phase] << " search " << i << " "
-                                        << position_command(g));
+      SCOPED_TRACE(::testing::Message()
+                   << "threads " << counts[phase] << " search " << i << " " << position_command(g));
       e.send(position_command(g));
       int kind = int(rng() % 8);
       int waitMs = 20 + int(rng() % 61);
@@ -183,8 +183,8 @@ TEST_F(ParallelProtocol, BenchmarkWithSeveralThreads) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
   ASSERT_EQ(chdir(dir), 0);
-  harness::RunResult r = harness::run({ "bench", "16", std::to_string(MostThreads), "8", fens, "depth" },
-                                      "", 120000);
+  harness::RunResult r = harness::run({ "bench", "16", std::to_string(MostThreads), "8", fens, "depth" }, "",
+                                      120000);
   ASSERT_EQ(chdir(cwd), 0);
   EXPECT_EQ(r.status, 0) << r.errors;
   size_t p = r.errors.find("Nodes searched  : ");

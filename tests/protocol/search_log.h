@@ -42,9 +42,9 @@ inline std::vector<std::string> split(const std::string& text) {
 struct Reported {
   struct Pv {
     int depth;
-    char bound;           // '>', '<' or ' '
+    char bound;  // '>', '<' or ' '
     bool mate;
-    int score;            // centipawns, or moves to mate (negative when mated)
+    int score;  // centipawns, or moves to mate (negative when mated)
     long long time, nodes;
     std::vector<std::string> moves;
   };
@@ -63,15 +63,20 @@ inline std::vector<Reported> reported_searches(const std::vector<std::string>& o
     if (l.rfind("info depth ", 0) == 0 && l.find(" pv ") != std::string::npos && w[2] != "1") {
       Reported::Pv pv{};
       for (size_t i = 0; i < w.size(); i++) {
-        if (w[i] == "depth") pv.depth = std::atoi(w[i + 1].c_str());
+        if (w[i] == "depth")
+          pv.depth = std::atoi(w[i + 1].c_str());
         if (w[i] == "score") {
           pv.mate = w[i + 1] == "mate";
           pv.score = std::atoi(w[i + 2].c_str());
         }
-        if (w[i] == "lowerbound") pv.bound = '>';
-        if (w[i] == "upperbound") pv.bound = '<';
-        if (w[i] == "time") pv.time = std::atoll(w[i + 1].c_str());
-        if (w[i] == "nodes") pv.nodes = std::atoll(w[i + 1].c_str());
+        if (w[i] == "lowerbound")
+          pv.bound = '>';
+        if (w[i] == "upperbound")
+          pv.bound = '<';
+        if (w[i] == "time")
+          pv.time = std::atoll(w[i + 1].c_str());
+        if (w[i] == "nodes")
+          pv.nodes = std::atoll(w[i + 1].c_str());
         if (w[i] == "pv") {
           pv.moves.assign(w.begin() + long(i) + 1, w.end());
           break;
@@ -133,7 +138,8 @@ private:
 // positions searched, in order, in the form the position writes them back.
 inline void check_log(const std::vector<std::string>& log, const std::vector<Reported>& searches,
                       const std::vector<std::string>& fens = {}) {
-  const std::regex header2("infinite: [01] ponder: [01] time: -?[0-9]+ increment: -?[0-9]+ moves to go: -?[0-9]+");
+  const std::regex header2(
+      "infinite: [01] ponder: [01] time: -?[0-9]+ increment: -?[0-9]+ moves to go: -?[0-9]+");
   size_t i = 0;
   for (size_t s = 0; s < searches.size(); s++) {
     SCOPED_TRACE("search " + std::to_string(s + 1));

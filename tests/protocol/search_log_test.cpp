@@ -53,7 +53,7 @@ std::vector<std::string> session(const std::vector<std::string>& commands) {
 }
 
 std::vector<std::string> log_on(const std::string& path) {
-  return {"setoption name Use Search Log value true", "setoption name Search Log Filename value " + path};
+  return { "setoption name Use Search Log value true", "setoption name Search Log Filename value " + path };
 }
 
 const char* const MateFen = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
@@ -62,21 +62,24 @@ TEST_F(SearchLog, EverySearchAppendsItsBlock) {
   const std::string path = dir_ + "/log.txt";
   std::vector<std::string> commands = log_on(path);
   commands.insert(commands.end(), {
-      "position startpos", "go depth 7",
-      std::string("position fen ") + MateFen, "go depth 3",
-      // Black to move after a game's moves; a search with time limits.
-      "position startpos moves e2e4 c7c5 g1f3", "go wtime 2000 btime 2000 winc 10 binc 10 movestogo 5",
-  });
+                                      "position startpos",
+                                      "go depth 7",
+                                      std::string("position fen ") + MateFen,
+                                      "go depth 3",
+                                      // Black to move after a game's moves; a search with time limits.
+                                      "position startpos moves e2e4 c7c5 g1f3",
+                                      "go wtime 2000 btime 2000 winc 10 binc 10 movestogo 5",
+                                  });
   std::vector<std::string> output = session(commands);
   std::vector<search_log::Reported> searches = search_log::reported_searches(output);
   ASSERT_EQ(3u, searches.size()) << harness::join(output);
   EXPECT_GE(searches[0].pvs.size(), 6u);  // at least one line per iteration 2..7
 
   std::vector<std::string> log = search_log::read_lines(path);
-  search_log::check_log(log, searches,
-                        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
-                         "6k1/5ppp/8/8/8/8/8/R5K1 w - -",
-                         "rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq -"});
+  search_log::check_log(
+      log, searches,
+      { "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "6k1/5ppp/8/8/8/8/8/R5K1 w - -",
+        "rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq -" });
 
   // Exact lines where the answer is known.
   auto has = [&](const std::string& line) {
@@ -105,9 +108,12 @@ TEST_F(SearchLog, BlockIsCompleteWhenBestmoveArrives) {
   ASSERT_TRUE(e.started());
   for (const std::string& c : log_on(path))
     e.send(c);
-  const std::vector<std::string> searches = {
-      "position startpos", "go depth 5", std::string("position fen ") + MateFen, "go depth 2",
-      "position startpos moves d2d4", "go nodes 3000"};
+  const std::vector<std::string> searches = { "position startpos",
+                                              "go depth 5",
+                                              std::string("position fen ") + MateFen,
+                                              "go depth 2",
+                                              "position startpos moves d2d4",
+                                              "go nodes 3000" };
   size_t gos = 0;
   for (const std::string& c : searches) {
     e.send(c);
@@ -127,10 +133,10 @@ TEST_F(SearchLog, BlockIsCompleteWhenBestmoveArrives) {
 
   // Logged to the engine's own standard output, the lines arrive in the order they
   // were written: every search's closing block comes before its "bestmove".
-  harness::RunResult r = harness::run(
-      {}, "setoption name Use Search Log value true\n"
-          "setoption name Search Log Filename value /dev/stdout\n"
-          "go depth 5\nposition fen " + std::string(MateFen) + "\ngo depth 2\ngo nodes 3000\nquit\n");
+  harness::RunResult r = harness::run({}, "setoption name Use Search Log value true\n"
+                                          "setoption name Search Log Filename value /dev/stdout\n"
+                                          "go depth 5\nposition fen " +
+                                              std::string(MateFen) + "\ngo depth 2\ngo nodes 3000\nquit\n");
   EXPECT_EQ(0, r.status) << r.errors;
   size_t closed = 0, answered = 0;
   for (const std::string& l : r.output) {
@@ -162,11 +168,12 @@ std::vector<std::string> normalized(const std::vector<std::string>& output) {
 TEST_F(SearchLog, UnwritableLogLeavesTheSearchAlone) {
   // One thread: the node counts of a search that splits vary from run to run.
   const std::vector<std::string> searches = {
-      "setoption name Threads value 1", "position startpos", "go depth 6",
-      "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "go depth 4"};
+    "setoption name Threads value 1", "position startpos", "go depth 6",
+    "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "go depth 4"
+  };
   const std::vector<std::string> plain = normalized(session(searches));
 
-  std::vector<std::string> paths = {dir_ + "/no-such-dir/log.txt", dir_};
+  std::vector<std::string> paths = { dir_ + "/no-such-dir/log.txt", dir_ };
   if (access("/dev/full", W_OK) == 0)
     paths.push_back("/dev/full");  // opens, but every write fails
   for (const std::string& path : paths) {
@@ -179,12 +186,12 @@ TEST_F(SearchLog, UnwritableLogLeavesTheSearchAlone) {
   // A log that failed once works again when pointed at a good file.
   const std::string good = dir_ + "/log.txt";
   std::vector<std::string> commands = log_on(dir_ + "/no-such-dir/log.txt");
-  commands.insert(commands.end(), {"position startpos", "go depth 3",
-                                   "setoption name Search Log Filename value " + good,
-                                   std::string("position fen ") + MateFen, "go depth 3"});
+  commands.insert(commands.end(),
+                  { "position startpos", "go depth 3", "setoption name Search Log Filename value " + good,
+                    std::string("position fen ") + MateFen, "go depth 3" });
   std::vector<search_log::Reported> reported = search_log::reported_searches(session(commands));
   ASSERT_EQ(2u, reported.size());
-  search_log::check_log(search_log::read_lines(good), {reported[1]}, {"6k1/5ppp/8/8/8/8/8/R5K1 w - -"});
+  search_log::check_log(search_log::read_lines(good), { reported[1] }, { "6k1/5ppp/8/8/8/8/8/R5K1 w - -" });
 }
 
 }  // namespace

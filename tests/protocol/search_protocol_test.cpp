@@ -29,8 +29,8 @@ const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 
 const std::regex MoveText("[a-h][1-8][a-h][1-8][nbrq]?");
 const std::regex IterationLine("info depth [0-9]+");
-const std::regex FirstScoreLine(
-    "info depth 1 score (cp|mate) -?[0-9]+ time [0-9]+ nodes [0-9]+ nps [0-9]+ pv [a-h][1-8][a-h][1-8][nbrq]?");
+const std::regex FirstScoreLine("info depth 1 score (cp|mate) -?[0-9]+ time [0-9]+ nodes [0-9]+ nps [0-9]+ "
+                                "pv [a-h][1-8][a-h][1-8][nbrq]?");
 const std::regex PvLine(
     "info depth [0-9]+ score (cp|mate) -?[0-9]+( lowerbound| upperbound)? time [0-9]+ nodes [0-9]+ "
     "nps [0-9]+ pv( [a-h][1-8][a-h][1-8][nbrq]?)+ ");
@@ -39,7 +39,8 @@ const std::regex MultiPvLine(
     "pv( [a-h][1-8][a-h][1-8][nbrq]?)+ ");
 const std::regex CurrMoveLine("info currmove [a-h][1-8][a-h][1-8][nbrq]? currmovenumber [0-9]+");
 const std::regex StatusLine("info nodes [0-9]+ nps [0-9]+ time [0-9]+ hashfull [0-9]+");
-const std::regex BestMoveLine("bestmove ([a-h][1-8][a-h][1-8][nbrq]?|\\(none\\))( ponder [a-h][1-8][a-h][1-8][nbrq]?)?");
+const std::regex BestMoveLine(
+    "bestmove ([a-h][1-8][a-h][1-8][nbrq]?|\\(none\\))( ponder [a-h][1-8][a-h][1-8][nbrq]?)?");
 
 class SearchProtocol : public ::testing::Test {
 protected:
@@ -86,8 +87,8 @@ std::string check_search_output(const std::vector<std::string>& lines, const std
     const std::string& l = lines[i];
     bool ok = std::regex_match(l, IterationLine) || std::regex_match(l, FirstScoreLine) ||
               std::regex_match(l, PvLine) || std::regex_match(l, MultiPvLine) ||
-              std::regex_match(l, CurrMoveLine) || std::regex_match(l, StatusLine) ||
-              l == "readyok" || l.rfind("Unknown command: ", 0) == 0;
+              std::regex_match(l, CurrMoveLine) || std::regex_match(l, StatusLine) || l == "readyok" ||
+              l.rfind("Unknown command: ", 0) == 0;
     EXPECT_TRUE(ok) << "unexpected line: " << l;
   }
   const std::string& last = lines.back();
@@ -456,7 +457,10 @@ TEST_F(SearchProtocol, SearchMovesRestrictTheRoot) {
 }
 
 TEST_F(SearchProtocol, MateScores) {
-  struct Case { const char* fen; const char* score; };
+  struct Case {
+    const char* fen;
+    const char* score;
+  };
   const Case cases[] = {
     { "7k/8/5K2/8/8/8/8/1R6 w - - 0 1", "mate 2" },
     { "k7/8/1K6/8/8/8/8/2R5 b - - 0 1", "mate -2" },
@@ -547,7 +551,10 @@ TEST_F(SearchProtocol, CommandsAtAnyMoment) {
 
 // Odd limits: zero, negative and huge numbers still give one legal answer.
 TEST_F(SearchProtocol, OddLimits) {
-  struct Case { const char* go; bool needsStop; };
+  struct Case {
+    const char* go;
+    bool needsStop;
+  };
   const Case cases[] = {
     { "go depth 0", false },
     { "go depth -3", false },

@@ -119,6 +119,6 @@ private:
   std::vector<Key> history_;
 };
 
-} // namespace uci_board
+}  // namespace uci_board
 
 #endif

@@ -62,8 +62,7 @@ TEST(UciProtocol, ShortSessionThroughAPipe) {
   ASSERT_FALSE(r.output.empty());
   EXPECT_EQ(r.output.front(), Banner);
   EXPECT_EQ(count_of(r.output, "id name " + engine_name()), 1u);
-  EXPECT_EQ(std::count_if(r.output.begin(), r.output.end(),
-                          harness::starts_with("option name ")), 37);
+  EXPECT_EQ(std::count_if(r.output.begin(), r.output.end(), harness::starts_with("option name ")), 37);
   EXPECT_EQ(count_of(r.output, "uciok"), 1u);
   EXPECT_EQ(r.output.back(), "readyok");
 }
@@ -133,7 +132,10 @@ TEST(UciProtocol, PerftAndKeyOutput) {
 // and a huge or negative depth overflowed when doubled to half-plies.
 TEST(UciProtocol, PerftRefusesDepthsOutsideItsRange) {
   const std::string refused = " refused: it must be between 0 and 100";
-  const struct { const char* depth; std::vector<std::string> reply; } cases[] = {
+  const struct {
+    const char* depth;
+    std::vector<std::string> reply;
+  } cases[] = {
     { "-2000000000", { "info string perft depth -2000000000" + refused } },
     { "1073741824", { "info string perft depth 1073741824" + refused } },
     { "2147483647", { "info string perft depth 2147483647" + refused } },
@@ -174,10 +176,13 @@ TEST(UciProtocol, CommandLineAnswersAndExitStatus) {
   EXPECT_EQ(usage.rfind("Usage: varnic\n"
                         "       varnic bench [<hash> <threads> [<limit> [<fens> [<type> [<timing>]]]]]\n"
                         "       varnic --help | -h\n"
-                        "       varnic --version\n\n", 0), 0u) << usage;
-  for (const char* part : { "UCI protocol", "(default 60) seconds", "<type>\ntime (the default)",
-                            "<fens> is default", "bench 16 1 12 default depth.",
-                            "manual page: man varnic\n" })
+                        "       varnic --version\n\n",
+                        0),
+            0u)
+      << usage;
+  for (const char* part :
+       { "UCI protocol", "(default 60) seconds", "<type>\ntime (the default)", "<fens> is default",
+         "bench 16 1 12 default depth.", "manual page: man varnic\n" })
     EXPECT_NE(usage.find(part), std::string::npos) << part << "\n" << usage;
 
   enum Stream { OUT, ERR };
@@ -305,7 +310,10 @@ TEST(UciProtocol, JunkIsEchoedShortAndPrintable) {
     x = x * 1103515245 + 12345;
     random += char(x >> 23);
   }
-  const struct { std::string input; size_t maxLines; } cases[] = {
+  const struct {
+    std::string input;
+    size_t maxLines;
+  } cases[] = {
     { std::string(20 << 20, 'z') + "\n", 1 },
     { random + "\n", size_t(std::count(random.begin(), random.end(), '\n')) + 1 },
   };
@@ -346,13 +354,16 @@ TEST(UciProtocol, QuotedInputIsShortAndPrintable) {
   ASSERT_EQ(mkdir(bookDir.c_str(), 0700), 0);
   const std::string bookHead = std::string(base) + "/?";
   const std::string bookShown = bookHead + std::string(64 - bookHead.size(), 'b') + "...";
-  const struct { std::string input; std::string line; bool onStandardError; } cases[] = {
+  const struct {
+    std::string input;
+    std::string line;
+    bool onStandardError;
+  } cases[] = {
     { "setoption name " + junk + " value 1\n", "No such option: " + shown, false },
     { "position startpos moves e2e4 " + junk + "\n",
-      "info string illegal move '" + shown + "' in position command, moves from there on ignored",
-      false },
-    { "go depth 1 searchmoves " + junk + "\n", "info string searchmoves: illegal move '" + shown +
-      "' ignored", false },
+      "info string illegal move '" + shown + "' in position command, moves from there on ignored", false },
+    { "go depth 1 searchmoves " + junk + "\n",
+      "info string searchmoves: illegal move '" + shown + "' ignored", false },
     { "setoption name Book File value " + bookDir + "\ngo wtime 1000 btime 1000\n",
       "Failed to open book file " + bookShown, true },
   };
@@ -373,4 +384,4 @@ TEST(UciProtocol, QuotedInputIsShortAndPrintable) {
   rmdir(base);
 }
 
-} // namespace
+}  // namespace

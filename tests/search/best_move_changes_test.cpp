@@ -49,7 +49,8 @@ ShownChanges shown_changes(const std::string& out) {
     std::string move;
     ms >> move;
     // Otherwise a bound is a move on its way to a value: not yet a best move.
-    const bool bound = l.find(" lowerbound ") != std::string::npos || l.find(" upperbound ") != std::string::npos;
+    const bool bound = l.find(" lowerbound ") != std::string::npos ||
+                       l.find(" upperbound ") != std::string::npos;
     if (!firstLine && (bound || move == best))
       continue;
     if (!firstLine)

@@ -60,8 +60,8 @@ TEST_F(ClockStepTest, SearchTimeIgnoresSystemTimeSteps) {
     testing::internal::CaptureStdout();
     auto t0 = std::chrono::steady_clock::now();
     think(pos, limits);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - t0).count();
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     done = true;
     std::string out = testing::internal::GetCapturedStdout();
     stepper.join();

@@ -18,18 +18,22 @@ TEST(SearchControlTest, PollInterval) {
   // A move time counts like a clock with that much left, the shorter of the two
   // when both are given; thread 0 counts only its share of the nodes of several
   // threads, so it polls after that share.
-  struct { int maxNodes, time, moveTime, threads, interval; } cases[] = {
-    { 5000, 0, 0, 1, 5000 }, { 100000, 500, 0, 1, 30000 }, { 0, 999, 0, 1, 1000 },
-    { 0, 1000, 0, 1, 5000 }, { 0, 4999, 0, 1, 5000 }, { 0, 5000, 0, 1, 30000 },
-    { 0, 0, 0, 1, 30000 }, { -5, 0, 0, 1, 1 }, { 0, 0, 100, 1, 1000 }, { 0, 0, 999, 1, 1000 },
-    { 0, 0, 1000, 1, 5000 }, { 0, 0, 5000, 1, 30000 }, { 0, 60000, 100, 1, 1000 },
-    { 0, 500, 60000, 1, 1000 }, { 20000, 0, 100, 1, 20000 },
-    { 0, 0, 0, 3, 10000 }, { 0, 999, 0, 8, 125 }, { 5000, 0, 0, 2, 2500 }, { -5, 0, 0, 2, 1 },
-    { 3, 0, 0, 4, 1 },
+  struct {
+    int maxNodes, time, moveTime, threads, interval;
+  } cases[] = {
+    { 5000, 0, 0, 1, 5000 },     { 100000, 500, 0, 1, 30000 },
+    { 0, 999, 0, 1, 1000 },      { 0, 1000, 0, 1, 5000 },
+    { 0, 4999, 0, 1, 5000 },     { 0, 5000, 0, 1, 30000 },
+    { 0, 0, 0, 1, 30000 },       { -5, 0, 0, 1, 1 },
+    { 0, 0, 100, 1, 1000 },      { 0, 0, 999, 1, 1000 },
+    { 0, 0, 1000, 1, 5000 },     { 0, 0, 5000, 1, 30000 },
+    { 0, 60000, 100, 1, 1000 },  { 0, 500, 60000, 1, 1000 },
+    { 20000, 0, 100, 1, 20000 }, { 0, 0, 0, 3, 10000 },
+    { 0, 999, 0, 8, 125 },       { 5000, 0, 0, 2, 2500 },
+    { -5, 0, 0, 2, 1 },          { 3, 0, 0, 4, 1 },
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.maxNodes << " " << c.time << " " << c.moveTime << " "
-                                    << c.threads);
+    SCOPED_TRACE(testing::Message() << c.maxNodes << " " << c.time << " " << c.moveTime << " " << c.threads);
     SearchLimits l;
     l.nodes = c.maxNodes;
     l.moveTime = c.moveTime;

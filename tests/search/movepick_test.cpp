@@ -121,8 +121,8 @@ std::set<int> expected_moves(const Position& pos, Move ttm, Depth d) {
 std::string describe(const Position& pos, Move ttm, Depth d, const SearchStack* ss) {
   std::string s = pos.to_fen() + " ttm " + move_to_string(ttm, false) + " depth " + std::to_string(int(d));
   if (ss)
-    s += " mk " + move_to_string(ss->mateKiller, false) + " k " + move_to_string(ss->killers[0], false) + " " +
-         move_to_string(ss->killers[1], false) + " eval " + std::to_string(int(ss->eval));
+    s += " mk " + move_to_string(ss->mateKiller, false) + " k " + move_to_string(ss->killers[0], false) +
+         " " + move_to_string(ss->killers[1], false) + " eval " + std::to_string(int(ss->eval));
   return s;
 }
 
@@ -131,15 +131,15 @@ std::string describe(const Position& pos, Move ttm, Depth d, const SearchStack* 
 Move random_candidate(const Position& pos) {
   std::vector<Move> legal = legal_moves(pos);
   switch (rnd() % 6) {
-  case 0: return MOVE_NONE;
-  case 1:
-  case 2: return legal.empty() ? MOVE_NONE : legal[rnd() % legal.size()];
-  case 3: {
-    std::vector<Move> caps = captures_of(pos);
-    return caps.empty() ? MOVE_NONE : caps[rnd() % caps.size()];
-  }
-  case 4: return make_move(Square(rnd() % 64), Square(rnd() % 64));
-  default: return Move(rnd() & 0x1FFFF);
+    case 0: return MOVE_NONE;
+    case 1:
+    case 2: return legal.empty() ? MOVE_NONE : legal[rnd() % legal.size()];
+    case 3: {
+      std::vector<Move> caps = captures_of(pos);
+      return caps.empty() ? MOVE_NONE : caps[rnd() % caps.size()];
+    }
+    case 4: return make_move(Square(rnd() % 64), Square(rnd() % 64));
+    default: return Move(rnd() & 0x1FFFF);
   }
 }
 
@@ -176,8 +176,11 @@ void check_position(const Position& pos, const History& h, const Gains& g) {
     ss.eval = lowEval ? Value(-500) : Value(300);
     Value beta = Value(0);
 
-    const struct { Depth d; bool withSs; } modes[] = {
-      {Depth(12), true}, {Depth(4), true}, {Depth(1), false}, {Depth(0), false}, {Depth(-1), false}, {Depth(-6), false}};
+    const struct {
+      Depth d;
+      bool withSs;
+    } modes[] = { { Depth(12), true }, { Depth(4), true },   { Depth(1), false },
+                  { Depth(0), false }, { Depth(-1), false }, { Depth(-6), false } };
     for (const auto& mode : modes) {
       const SearchStack* ssp = mode.withSs ? &ss : nullptr;
       SCOPED_TRACE(describe(pos, ttm, mode.d, ssp));
@@ -201,8 +204,8 @@ void check_position(const Position& pos, const History& h, const Gains& g) {
           if (s < 0)
             return s - HistoryMax;
           if (pos.move_is_capture(m))
-            return int(pos.midgame_value_of_piece_on(move_to(m))) -
-                   int(pos.type_of_piece_on(move_from(m))) + HistoryMax;
+            return int(pos.midgame_value_of_piece_on(move_to(m))) - int(pos.type_of_piece_on(move_from(m))) +
+                   HistoryMax;
           return h.move_ordering_score(pos.piece_on(move_from(m)), move_to(m));
         };
         size_t start = !got.empty() && got[0] == ttm ? 1 : 0;
@@ -365,8 +368,8 @@ TEST_F(MovePickerTest, PromotingKillersAreReturnedOnce) {
   // White: a7-a8 (queen promotion by step), a7xb8 under-promotions.
   Position pos(Fens[16]);
   const Move killers[][2] = {
-    {make_promotion_move(SQ_A7, SQ_A8, QUEEN), make_promotion_move(SQ_A7, SQ_B8, KNIGHT)},
-    {make_promotion_move(SQ_C7, SQ_C8, ROOK), make_promotion_move(SQ_A7, SQ_B8, QUEEN)},
+    { make_promotion_move(SQ_A7, SQ_A8, QUEEN), make_promotion_move(SQ_A7, SQ_B8, KNIGHT) },
+    { make_promotion_move(SQ_C7, SQ_C8, ROOK), make_promotion_move(SQ_A7, SQ_B8, QUEEN) },
   };
   for (const auto& k : killers) {
     SearchStack ss;
@@ -438,12 +441,14 @@ int64_t reference_perft(Position& pos, int plies) {
 }
 
 TEST_F(MovePickerTest, PerftThroughThePickerGivesKnownCounts) {
-  const struct { const char* fen; int plies; int64_t nodes; } cases[] = {
-    {Fens[0], 1, 20}, {Fens[0], 2, 400}, {Fens[0], 3, 8902}, {Fens[0], 4, 197281},
-    {Fens[1], 1, 48}, {Fens[1], 2, 2039}, {Fens[1], 3, 97862},
-    {Fens[2], 4, 43238},
-    {Fens[3], 3, 9467},
-    {Fens[4], 3, 62379},
+  const struct {
+    const char* fen;
+    int plies;
+    int64_t nodes;
+  } cases[] = {
+    { Fens[0], 1, 20 },   { Fens[0], 2, 400 },   { Fens[0], 3, 8902 },  { Fens[0], 4, 197281 },
+    { Fens[1], 1, 48 },   { Fens[1], 2, 2039 },  { Fens[1], 3, 97862 }, { Fens[2], 4, 43238 },
+    { Fens[3], 3, 9467 }, { Fens[4], 3, 62379 },
   };
   for (const auto& c : cases) {
     Position pos(c.fen);

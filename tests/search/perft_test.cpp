@@ -51,7 +51,7 @@ void check_suite(const std::string& file) {
 
 TEST(Perft, StartPositionFirstPlies) {
   Position pos(StartFen);
-  const int64_t expected[] = {1, 20, 400, 8902, 197281};
+  const int64_t expected[] = { 1, 20, 400, 8902, 197281 };
   for (int d = 0; d <= 4; d++)
     EXPECT_EQ(perft(pos, Depth(d * OnePly)), expected[d]) << "depth " << d;
   // Below one ply the position itself is the one leaf.
@@ -81,7 +81,7 @@ int64_t perft_legal_list(Position& pos, int plies) {
 }
 
 TEST(Perft, LegalListCountsAgreeWithPerft) {
-  for (const char* f : {"perft-tricky.txt", "perft-random.txt"}) {
+  for (const char* f : { "perft-tricky.txt", "perft-random.txt" }) {
     std::vector<PerftCase> cases = read_perft_suite(data_path(f));
     for (size_t i = 0; i < cases.size(); i += 10) {
       Position pos = position_from(cases[i].fen);
@@ -110,9 +110,9 @@ TEST(PerftFull, AllSuites) {
   // Rows whose deeper counts assume a rule the engine does not follow, with the
   // plies up to which they still hold.
   const std::map<std::string, int> knownDeviations = {
-      // A queen-side right for a king on h8: the source lets it castle Kh8-c8 once
-      // the d8 rook has gone; the engine drops rights whose king is not at home.
-      {"asymmetrical-and-king-on-h", 2},
+    // A queen-side right for a king on h8: the source lets it castle Kh8-c8 once
+    // the d8 rook has gone; the engine drops rights whose king is not at home.
+    { "asymmetrical-and-king-on-h", 2 },
   };
 
   struct Job {
@@ -120,7 +120,7 @@ TEST(PerftFull, AllSuites) {
     PerftCase c;
   };
   std::vector<Job> work;
-  for (const char* f : {"perft-tricky.txt", "perft-chess960.txt", "perft-random.txt"}) {
+  for (const char* f : { "perft-tricky.txt", "perft-chess960.txt", "perft-random.txt" }) {
     std::vector<PerftCase> cases = read_perft_suite(std::string(dir) + "/" + f);
     ASSERT_FALSE(cases.empty()) << "no positions in " << dir << "/" << f;
     for (PerftCase& c : cases) {
@@ -133,7 +133,7 @@ TEST(PerftFull, AllSuites) {
       }
       while (c.counts.size() > 1 && c.counts.back().first > cap)
         c.counts.pop_back();
-      work.push_back(Job{f, c});
+      work.push_back(Job{ f, c });
     }
   }
   // Largest trees first, so that the threads finish together.
@@ -158,16 +158,16 @@ TEST(PerftFull, AllSuites) {
         if (n != dc.second) {
           std::lock_guard<std::mutex> lock(failMutex);
           failures.push_back(job.file + " " + job.c.id + " \"" + job.c.fen + "\" depth " +
-                             std::to_string(dc.first) + ": " + std::to_string(n) +
-                             " instead of " + std::to_string(dc.second));
+                             std::to_string(dc.first) + ": " + std::to_string(n) + " instead of " +
+                             std::to_string(dc.second));
         }
       }
       int d = ++done;
       if (d % 200 == 0 || d == int(work.size())) {
         std::lock_guard<std::mutex> lock(failMutex);
         double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::cerr << "perft-full: " << d << "/" << work.size() << " positions, "
-                  << failures.size() << " failures, " << int64_t(secs) << " s" << std::endl;
+        std::cerr << "perft-full: " << d << "/" << work.size() << " positions, " << failures.size()
+                  << " failures, " << int64_t(secs) << " s" << std::endl;
       }
     }
   };

@@ -38,13 +38,27 @@ Move squares(const char* text) {
 
 TEST_F(RulesTest, ReductionTablesMatchTheirSampleRows) {
   const int mc[16] = { 1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 24, 32, 40, 48, 63 };
-  struct Row { int hd; int pv[16]; int nonPv[16]; };
+  struct Row {
+    int hd;
+    int pv[16];
+    int nonPv[16];
+  };
   const Row rows[] = {
-    { 2, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, { 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2 } },
-    { 4, { 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2 }, { 0, 0, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 4, 4, 4, 4 } },
-    { 8, { 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3 }, { 0, 0, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6 } },
-    { 16, { 0, 0, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 4, 4, 4, 4 }, { 0, 2, 3, 3, 3, 4, 4, 5, 5, 6, 6, 6, 7, 7, 8, 8 } },
-    { 63, { 0, 0, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6 }, { 0, 2, 4, 4, 5, 5, 6, 7, 7, 8, 9, 9, 10, 11, 11, 12 } },
+    { 2,
+      { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
+      { 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2 } },
+    { 4,
+      { 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2 },
+      { 0, 0, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 4, 4, 4, 4 } },
+    { 8,
+      { 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3 },
+      { 0, 0, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6 } },
+    { 16,
+      { 0, 0, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 4, 4, 4, 4 },
+      { 0, 2, 3, 3, 3, 4, 4, 5, 5, 6, 6, 6, 7, 7, 8, 8 } },
+    { 63,
+      { 0, 0, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6 },
+      { 0, 2, 4, 4, 5, 5, 6, 7, 7, 8, 9, 9, 10, 11, 11, 12 } },
   };
   for (const Row& r : rows)
     for (int i = 0; i < 16; i++) {
@@ -72,7 +86,7 @@ TEST_F(RulesTest, FutilityTables) {
   EXPECT_EQ(futility_margin(Depth(-3), 0), Value(0));
   EXPECT_EQ(futility_margin(Depth(14), 0), Value(60002));
 
-  const int counts[32] = { 4, 4, 4, 5, 5, 5, 7, 7, 11, 11, 11, 19, 19, 19, 35, 35,
+  const int counts[32] = { 4,  4,  4,  5,   5,   5,   7,   7,   11,  11,  11,  19,   19,   19,   35,   35,
                            67, 67, 67, 131, 131, 131, 259, 259, 515, 515, 515, 1027, 1027, 1027, 2051, 2051 };
   for (int d = 0; d < 32; d++)
     EXPECT_EQ(futility_move_count(Depth(d)), counts[d]);
@@ -138,7 +152,8 @@ TEST_F(RulesTest, ExtensionsFollowTheirOptions) {
     const SearchRules rules = default_rules();
     bool dangerous = false;
     EXPECT_EQ(int(extension(pos, m, false, false, true, false, false, &dangerous, rules)), std::stoi(value));
-    EXPECT_EQ(int(extension(pos, m, true, false, true, false, false, &dangerous, rules)), 2);  // the PV amount
+    EXPECT_EQ(int(extension(pos, m, true, false, true, false, false, &dangerous, rules)),
+              2);  // the PV amount
   }
   set_option_value(OptionCheckExtensionNonPV, before);
 }
@@ -163,7 +178,7 @@ TEST_F(RulesTest, TableEntryEndsNode) {
     { Value(100), VALUE_TYPE_NONE, Depth(8), Value(50), true, false, false },
     { Value(100), VALUE_TYPE_NS_LO, Depth(8), Value(50), false, false, true },
     { Value(100), VALUE_TYPE_NS_LO, Depth(8), Value(50), true, true, true },
-    { Value(100), VALUE_TYPE_NS_LO, Depth(8), Value(50), false, true, false },   // zugzwang guard
+    { Value(100), VALUE_TYPE_NS_LO, Depth(8), Value(50), false, true, false },  // zugzwang guard
   };
   for (const Case& c : cases) {
     SearchOptions options = read_search_options();
@@ -185,7 +200,12 @@ TEST_F(RulesTest, RefineEvalTakesTighterBound) {
 }
 
 TEST_F(RulesTest, PruningSafetyAgainstThreat) {
-  struct Case { const char* fen; const char* threat; const char* move; bool prunable; };
+  struct Case {
+    const char* fen;
+    const char* threat;
+    const char* move;
+    bool prunable;
+  };
   const Case cases[] = {
     // The bishop threatens the knight: moving the knight, or defending it, is kept.
     { "4k3/8/8/8/1b6/2N5/8/3R3K w - - 0 1", "b4c3", "c3e4", false },
@@ -206,9 +226,9 @@ TEST_F(RulesTest, ThreatConnectedToPreviousMove) {
   // Black's knight came to c6; white to move.
   Position pos("r1bqkbnr/pppppppp/2n5/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2");
   Move m1 = squares("b8c6");
-  EXPECT_TRUE(connected_moves(pos, m1, squares("c6d4")));   // the same piece again
-  EXPECT_TRUE(connected_moves(pos, m1, squares("a8b8")));   // into the vacated square
-  EXPECT_TRUE(connected_moves(pos, m1, squares("e7e5")));   // defended by the moved knight
+  EXPECT_TRUE(connected_moves(pos, m1, squares("c6d4")));  // the same piece again
+  EXPECT_TRUE(connected_moves(pos, m1, squares("a8b8")));  // into the vacated square
+  EXPECT_TRUE(connected_moves(pos, m1, squares("e7e5")));  // defended by the moved knight
   EXPECT_FALSE(connected_moves(pos, m1, squares("a7a6")));
   EXPECT_FALSE(connected_moves(pos, m1, MOVE_NONE));
 

@@ -27,7 +27,7 @@ std::atomic<long> AllocationCount(0);
 // Out of line: a replaced operator new seen together with free() inlined from a
 // replaced delete reads to the compiler as a mismatched pair, which here it is not.
 [[gnu::noinline]] void release(void* p) noexcept { std::free(p); }
-}
+}  // namespace
 
 // Every unaligned form is replaced, so each allocation meets its own deallocation.
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {

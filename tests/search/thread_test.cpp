@@ -222,8 +222,8 @@ struct Availability {
   int activeThreads;
   int slave, master;
   ThreadState slaveState;
-  int slaveSplitPoints;      // split points the slave owns
-  bool masterHelpsSlave;     // the master is a slave of the slave's innermost one
+  int slaveSplitPoints;   // split points the slave owns
+  bool masterHelpsSlave;  // the master is a slave of the slave's innermost one
   bool expected;
   // The master works at a split point of thread 3 nested below the slave's split
   // point of this level (-1: none), so it works for the slave indirectly.
@@ -235,7 +235,7 @@ struct Availability {
 TEST_F(Threads, WhoMayBeBooked) {
   const Availability cases[] = {
     { 4, 1, 0, THREAD_AVAILABLE, 0, false, true },
-    { 4, 0, 0, THREAD_AVAILABLE, 0, false, false },    // never itself
+    { 4, 0, 0, THREAD_AVAILABLE, 0, false, false },  // never itself
     { 4, 1, 0, THREAD_SEARCHING, 0, false, false },
     { 4, 1, 0, THREAD_SLEEPING, 0, false, false },
     { 4, 1, 0, THREAD_BOOKED, 0, false, false },
@@ -263,8 +263,8 @@ TEST_F(Threads, WhoMayBeBooked) {
     { 4, 1, 0, THREAD_AVAILABLE, 1, true, true, -1, false, 3 },
   };
   for (const Availability& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "slave " << c.slave << " master " << c.master
-                                      << " state " << c.slaveState << " owns " << c.slaveSplitPoints);
+    SCOPED_TRACE(::testing::Message() << "slave " << c.slave << " master " << c.master << " state "
+                                      << c.slaveState << " owns " << c.slaveSplitPoints);
     std::unique_ptr<ThreadsManager> tm(new ThreadsManager);
     tm->set_active_threads(c.activeThreads);
     tm->set_usable_processors(c.usableProcessors);
@@ -294,8 +294,8 @@ TEST_F(Threads, WhoMayBeBooked) {
 // request reaches exactly the threads working at or below its split point.
 TEST_F(Threads, StopRequestsReachNestedSplitPoints) {
   struct Case {
-    char stopped;                   // 'A', 'B' or 'C'
-    bool expected[4];               // thread_should_stop of threads 0..3
+    char stopped;      // 'A', 'B' or 'C'
+    bool expected[4];  // thread_should_stop of threads 0..3
   } cases[] = {
     { 'A', { true, true, true, true } },
     { 'B', { true, false, false, true } },
@@ -351,7 +351,7 @@ TEST_F(Threads, IdleThreadsJoinRunningSplitPoints) {
     SCOPED_TRACE(c.what);
     std::unique_ptr<ThreadsManager> tm(new ThreadsManager);
     tm->set_active_threads(8);
-    tm->wake_sleeping_threads();  // a search is running (no helper threads exist here)
+    tm->wake_sleeping_threads();             // a search is running (no helper threads exist here)
     tm->set_usable_processors(MAX_THREADS);  // as many processors as threads, on any machine
     for (int i = 0; i < MAX_THREADS; i++)
       tm->thread(i).state = THREAD_SEARCHING;
@@ -400,7 +400,8 @@ TEST_F(Threads, IdleThreadsJoinRunningSplitPoints) {
     EXPECT_EQ(sp->cpus, (sp == cc ? c.busyAtC : 2) + 1);
     // The joiner starts from the node's records as they were at the split.
     for (int r = 0; r < 4; r++)
-      EXPECT_EQ(tm->thread(c.joiner).work_stack()[sp->ply - 1 + r].currentMove, sp->startStack[r].currentMove);
+      EXPECT_EQ(tm->thread(c.joiner).work_stack()[sp->ply - 1 + r].currentMove,
+                sp->startStack[r].currentMove);
     tm->put_threads_to_sleep();
   }
 }
@@ -429,8 +430,8 @@ TEST_F(Threads, SplitRefusals) {
     MovePicker mp(pos, MOVE_NONE, Depth(8 * OnePly), H, &ss[1], VALUE_INFINITE);
     Value alpha = Value(-100), bestValue = Value(-200);
     int moves = 3;
-    EXPECT_FALSE(tm->split(pos, ss, 1, &alpha, VALUE_INFINITE, &bestValue, Depth(8 * OnePly), false,
-                           &moves, &mp, 0, true, sp_search_pv));
+    EXPECT_FALSE(tm->split(pos, ss, 1, &alpha, VALUE_INFINITE, &bestValue, Depth(8 * OnePly), false, &moves,
+                           &mp, 0, true, sp_search_pv));
     EXPECT_EQ(tm->thread(1).state, c.helper);
     EXPECT_EQ(tm->thread(0).activeSplitPoints, c.masterSplitPoints);
     EXPECT_EQ(tm->thread(0).splitPoint, nullptr);
@@ -450,9 +451,9 @@ TEST_F(Threads, SplitRefusals) {
 TEST_F(Threads, SplitSearchesTheRemainingMoves) {
   const struct Case {
     const char* fen;
-    int plies;          // the node's depth
-    const char* mate;   // the mating move, when it is the only one
-    int matePly;        // the ply the mate is given at
+    int plies;         // the node's depth
+    const char* mate;  // the mating move, when it is the only one
+    int matePly;       // the ply the mate is given at
   } cases[] = {
     { "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 3, "a1a8", 2 },  // Ra8 mates
     { "7k/8/5K2/8/8/8/8/1R6 w - - 0 1", 5, nullptr, 4 },    // Kg6 or Rb7, then Rb8 mates
@@ -476,8 +477,8 @@ TEST_F(Threads, SplitSearchesTheRemainingMoves) {
       // Helpers wake asynchronously: retry until one is free to be booked.
       bool split = false;
       for (int tries = 0; tries < 5000 && !split; tries++) {
-        split = TM.split(pos, ss, 1, &alpha, VALUE_INFINITE, &bestValue, depth, false, &moves, &mp, 0,
-                         true, sp_search_pv);
+        split = TM.split(pos, ss, 1, &alpha, VALUE_INFINITE, &bestValue, depth, false, &moves, &mp, 0, true,
+                         sp_search_pv);
         if (!split)
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -529,8 +530,8 @@ TEST_F(Threads, SplitLeavesTheExcludedMoveOut) {
       int moves = 0;
       bool split = false;
       for (int tries = 0; tries < 5000 && !split; tries++) {
-        split = TM.split(pos, ss, 1, nullptr, beta, &bestValue, Depth(3 * OnePly), false, &moves,
-                         &mp, 0, false, sp_search, c.excluded);
+        split = TM.split(pos, ss, 1, nullptr, beta, &bestValue, Depth(3 * OnePly), false, &moves, &mp, 0,
+                         false, sp_search, c.excluded);
         if (!split)
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -559,8 +560,8 @@ class LoneSplit {
 public:
   static const int Ply = 1;
 
-  LoneSplit(const std::string& fen, bool pvNode, Depth depth, Value alpha, Value beta,
-            Value bestValue, int moves, Value eval = VALUE_DRAW)
+  LoneSplit(const std::string& fen, bool pvNode, Depth depth, Value alpha, Value beta, Value bestValue,
+            int moves, Value eval = VALUE_DRAW)
       : pos_(fen), sp_(new SplitPoint()) {
     std::memset(static_cast<void*>(ss_), 0, sizeof(ss_));
     init_stack_plies(ss_);
@@ -669,7 +670,8 @@ TEST_F(Threads, StoppedThreadsValueIsNotTaken) {
       SCOPED_TRACE(::testing::Message() << (pvNode ? "PV" : "non-PV") << ", stop from "
                                         << (fromAbove ? "the split point above" : "this split point"));
       // The best value so far lies far below anything a search brings back.
-      LoneSplit s(Middlegame, pvNode, Depth(30 * OnePly), Value(0), Value(pvNode ? 200 : 100), Value(-20000), 1);
+      LoneSplit s(Middlegame, pvNode, Depth(30 * OnePly), Value(0), Value(pvNode ? 200 : 100), Value(-20000),
+                  1);
       std::unique_ptr<SplitPoint> above(new SplitPoint());
       above->parent = nullptr;
       above->stopRequest = false;
@@ -810,7 +812,8 @@ TEST_F(Threads, NonPvSplitSearchesAtTheNullWindowOfBeta) {
     betas.push_back(failsByOne);
 
     for (Value beta : betas) {
-      SCOPED_TRACE(::testing::Message() << c.what << ", beta " << int(beta) << " (move value " << int(v) << ")");
+      SCOPED_TRACE(::testing::Message()
+                   << c.what << ", beta " << int(beta) << " (move value " << int(v) << ")");
       uint64_t pvNodes;
       const Value pv = pvValue(beta, &pvNodes);
       LoneSplit nonPv(OneQuietMove, false, depth, Value(0), beta, -VALUE_INFINITE, c.nonPvMoveCount - 1);
@@ -872,8 +875,8 @@ TEST_F(Threads, SplitPointTakesNoMoreThreadsThanItsCap) {
     int freeLater;    // the next ones, free only while it runs
     int threads;      // the most this split point takes
   } cases[] = {
-    { 4, true, 7, 0, 4 },  { 5, true, 2, 5, 5 },  { 8, true, 7, 0, 8 },  { 6, true, 3, 1, 6 },
-    { 7, true, 1, 6, 7 },  { 8, false, 7, 0, 8 }, { 7, false, 2, 5, 7 }, { 5, false, 2, 5, 5 },
+    { 4, true, 7, 0, 4 }, { 5, true, 2, 5, 5 },  { 8, true, 7, 0, 8 },  { 6, true, 3, 1, 6 },
+    { 7, true, 1, 6, 7 }, { 8, false, 7, 0, 8 }, { 7, false, 2, 5, 7 }, { 5, false, 2, 5, 5 },
   };
   Position pos(Middlegame);
   for (const Case& c : cases) {
@@ -882,7 +885,7 @@ TEST_F(Threads, SplitPointTakesNoMoreThreadsThanItsCap) {
     std::unique_ptr<ThreadsManager> tm(new ThreadsManager);
     tm->set_split_limits(TM.minimum_split_depth(), c.cap);
     tm->set_active_threads(MAX_THREADS);
-    tm->wake_sleeping_threads();  // a search runs (no helper threads exist here)
+    tm->wake_sleeping_threads();             // a search runs (no helper threads exist here)
     tm->set_usable_processors(MAX_THREADS);  // as many processors as threads, on any machine
     for (int i = 0; i < MAX_THREADS; i++)
       tm->thread(i).state = (i >= 1 && i <= c.freeAtSplit ? THREAD_AVAILABLE : THREAD_SEARCHING);
@@ -964,8 +967,8 @@ TEST_F(Threads, ParallelSearchFindsExactMates) {
 TEST_F(Threads, ThreadsBeyondTheProcessorsSleepThroughTheSearch) {
   const char* fen = "r1bq1r1k/b1p1npp1/p2p3p/1p6/3PP3/1B2NN2/PP3PPP/R2Q1RK1 w - - 1 16";
   // Watched while the search runs: threads 3..7 must never leave their sleep.
-  std::atomic<bool> searching{true};
-  std::atomic<int> awake{-1};
+  std::atomic<bool> searching{ true };
+  std::atomic<int> awake{ -1 };
   std::thread watcher([&] {
     while (searching)
       for (int i = 3; i < MAX_THREADS; i++)
@@ -992,7 +995,10 @@ TEST_F(Threads, ThreadsBeyondTheProcessorsSleepThroughTheSearch) {
 // set (a quota counts as the default's does), not at each search: with one
 // processor and a thread searching, no other thread may be booked.
 TEST_F(Threads, TheThreadsFollowTheProcessorsReadWhenTheyAreSet) {
-  const struct { int processors, threads; bool helperBookable; } cases[] = {
+  const struct {
+    int processors, threads;
+    bool helperBookable;
+  } cases[] = {
     { 1, 4, false }, { 1, 2, false }, { 2, 4, false }, { 4, 4, true }, { 2, 2, true },
   };
   for (const auto& c : cases) {
@@ -1034,7 +1040,9 @@ TEST_F(Threads, HelpersThatCannotBeStartedAreLeftOut) {
 // A thread whose caches cannot be had does not search: the working threads are
 // those before it, and "Threads" says so with an info string; the process goes on.
 TEST_F(Threads, ThreadsWithoutCachesAreLeftOut) {
-  const struct { int allowed, asked, got; } cases[] = {
+  const struct {
+    int allowed, asked, got;
+  } cases[] = {
     { 2, 8, 3 },  // thread 0 has its caches, 1 and 2 get theirs, 3 none
     { 0, 4, 1 },
     { -1, 6, 6 },
@@ -1210,8 +1218,8 @@ private:
 
   std::streambuf* old_;
   std::thread asker_;
-  std::atomic<int> asked_{0}, answers_{0};
-  std::atomic<bool> done_{false};
+  std::atomic<int> asked_{ 0 }, answers_{ 0 };
+  std::atomic<bool> done_{ false };
   int lastStopped_ = 0, stops_ = 0;
 };
 
@@ -1250,10 +1258,10 @@ int second_best_score(const std::string& out) {
 TEST_F(Threads, SeveralThreadsChooseWhatOneThreadChooses) {
   const ClearBest cases[] = {
     { "r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", "f8c5", 10000 },  // mate in 3
-    { "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", "g3g6", 10000 },    // mate in 2
-    { "r3k2r/ppp2ppp/2n5/3N4/8/8/PPP2PPP/R3K2R w KQkq - 0 1", "d5c7", 200 },            // a fork
-    { "1kn5/7P/p5r1/P1pb4/1P6/1PR2B1P/1N1B1K2/r4r2 w - - 0 1", "f2e2", -5000 },         // only Ke2 not mated
-    { "1n1qk3/5N2/2rP4/3K1P1p/1PR2P2/8/R7/2q1b3 w - - 0 1", "c4c1", -5000 },            // only Rc1 not mated
+    { "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", "g3g6", 10000 },     // mate in 2
+    { "r3k2r/ppp2ppp/2n5/3N4/8/8/PPP2PPP/R3K2R w KQkq - 0 1", "d5c7", 200 },              // a fork
+    { "1kn5/7P/p5r1/P1pb4/1P6/1PR2B1P/1N1B1K2/r4r2 w - - 0 1", "f2e2", -5000 },  // only Ke2 not mated
+    { "1n1qk3/5N2/2rP4/3K1P1p/1PR2P2/8/R7/2q1b3 w - - 0 1", "c4c1", -5000 },     // only Rc1 not mated
   };
   const int depth = 9;
 #if defined(__SANITIZE_THREAD__)
@@ -1284,7 +1292,8 @@ TEST_F(Threads, SeveralThreadsChooseWhatOneThreadChooses) {
     for (int threads : threadCounts)
       for (int r = 0; r < repeats; r++)
         for (bool stopOnce : { false, true }) {
-          SCOPED_TRACE(::testing::Message() << threads << " threads" << (stopOnce ? ", root split stopped once" : ""));
+          SCOPED_TRACE(::testing::Message()
+                       << threads << " threads" << (stopOnce ? ", root split stopped once" : ""));
           std::string out;
           {
             std::unique_ptr<RootSplitStopper> stopper;
@@ -1305,7 +1314,8 @@ TEST_F(Threads, SeveralThreadsChooseWhatOneThreadChooses) {
   }
   // The root's split point is brief at times (a mate found leaves every other move
   // failing low at once) and a stop may miss it, but not in most searches.
-  const int stoppedSearches = int(sizeof(cases) / sizeof(cases[0]) * sizeof(threadCounts) / sizeof(int)) * repeats;
+  const int stoppedSearches = int(sizeof(cases) / sizeof(cases[0]) * sizeof(threadCounts) / sizeof(int)) *
+                              repeats;
   EXPECT_GT(stops, stoppedSearches / 2);
 }
 

@@ -62,7 +62,7 @@ protected:
   // whether they all had by then.
   static bool run_until_threads_worked(int working, const std::function<void()>& search) {
     TM.start_search(TM.thread(0).context);  // no count of an earlier search (the search clears them too)
-    std::atomic<bool> allWorked{false};
+    std::atomic<bool> allWorked{ false };
     std::thread watcher([&] {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (!allWorked && std::chrono::steady_clock::now() < deadline) {

@@ -24,16 +24,16 @@ const BudgetCase BudgetCases[] = {
   { 30, 10, 0, false, 10, 0 },             // ... and inside the reserve stops at once
   { 550, 2000, 0, false, 2016, 500 },      // never more than the clock beyond the reserve
   { 20, 0, 0, false, 0, 0 },
-  { 2050, 0, 1, false, 1000, 1500 },       // last move before the control, short clock
-  { 4050, 0, 1, false, 2000, 3500 },       // ... and a clock above 3 s keeps 500 ms more
-  { 20, 0, 1, false, 0, 0 },               // the last move keeps the reserve too ...
+  { 2050, 0, 1, false, 1000, 1500 },  // last move before the control, short clock
+  { 4050, 0, 1, false, 2000, 3500 },  // ... and a clock above 3 s keeps 500 ms more
+  { 20, 0, 1, false, 0, 0 },          // the last move keeps the reserve too ...
   { 20, 0, 1, true, 0, 0 },
-  { 100, 0, 2, false, 25, 16 },            // ... and so do the last few
-  { 2050, 0, 2, false, 1000, 666 },        // the hard limit below the plan: t / 3
-  { 60050, 0, 40, false, 3000, 6000 },     // at most twenty moves planned for
+  { 100, 0, 2, false, 25, 16 },         // ... and so do the last few
+  { 2050, 0, 2, false, 1000, 666 },     // the hard limit below the plan: t / 3
+  { 60050, 0, 40, false, 3000, 6000 },  // at most twenty moves planned for
   { 60050, 0, 40, true, 3750, 6000 },
   { 1050, 0, 0, true, 41, 125 },
-  { 2050, 0, 2, true, 666, 666 },          // the ponder bonus never passes the hard limit
+  { 2050, 0, 2, true, 666, 666 },  // the ponder bonus never passes the hard limit
   // "movestogo 0" is no moves to go, and so is a negative count.
   { 60050, 1000, -1, false, 3000, 15000 },
   { 1050, 0, -5, false, 33, 125 },
@@ -54,8 +54,7 @@ const BudgetCase BudgetCases[] = {
 
 TEST(TimePlanTest, TimeBudget) {
   for (const BudgetCase& c : BudgetCases) {
-    SCOPED_TRACE(testing::Message() << c.time << " " << c.increment << " " << c.movesToGo << " "
-                                    << c.ponder);
+    SCOPED_TRACE(testing::Message() << c.time << " " << c.increment << " " << c.movesToGo << " " << c.ponder);
     TimePlan sc;
     sc.set_time_budget(c.time, c.increment, c.movesToGo, c.ponder);
     EXPECT_EQ(sc.MaxSearchTime, c.maxSearchTime);
@@ -67,18 +66,21 @@ TEST(TimePlanTest, TimeBudget) {
 // front end's book probe alike: no depth, node, move-time or infinite limit, and a
 // mate limit only where the side to move has no clock.
 TEST(TimePlanTest, StartManagesTimeOnlyWithoutLimits) {
-  struct { bool infinite; int depth, nodes, time, mate, clock; bool managed; } cases[] = {
-    { false, 0, 0, 0, 0, 0, true }, { true, 0, 0, 0, 0, 0, false }, { false, 5, 0, 0, 0, 0, false },
-    { false, 0, 100, 0, 0, 0, false }, { false, 0, 0, 1000, 0, 0, false },
-    { false, 0, 0, 0, 0, 60000, true },
-    { false, 0, 0, 0, 3, 0, false },       // "go mate 3": until the mate or "stop"
-    { false, 0, 0, 0, 3, 60000, true },    // "go mate 3" with a clock plays in time
-    { false, 5, 0, 0, 3, 60000, false },
-    { true, 0, 0, 0, 3, 60000, false },
+  struct {
+    bool infinite;
+    int depth, nodes, time, mate, clock;
+    bool managed;
+  } cases[] = {
+    { false, 0, 0, 0, 0, 0, true },      { true, 0, 0, 0, 0, 0, false },
+    { false, 5, 0, 0, 0, 0, false },     { false, 0, 100, 0, 0, 0, false },
+    { false, 0, 0, 1000, 0, 0, false },  { false, 0, 0, 0, 0, 60000, true },
+    { false, 0, 0, 0, 3, 0, false },     // "go mate 3": until the mate or "stop"
+    { false, 0, 0, 0, 3, 60000, true },  // "go mate 3" with a clock plays in time
+    { false, 5, 0, 0, 3, 60000, false }, { true, 0, 0, 0, 3, 60000, false },
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.infinite << " " << c.depth << " " << c.nodes << " "
-                                    << c.time << " " << c.mate << " " << c.clock);
+    SCOPED_TRACE(testing::Message() << c.infinite << " " << c.depth << " " << c.nodes << " " << c.time << " "
+                                    << c.mate << " " << c.clock);
     SearchLimits l;
     l.infinite = c.infinite;
     l.depth = c.depth;
@@ -116,23 +118,23 @@ TEST(TimePlanTest, PollLimits) {
     int64_t nodes;
     bool reached;
   } cases[] = {
-    { false, 1000, 0, false, false, 1000, 2, 0, true },   // move time reached, even in iteration 2
+    { false, 1000, 0, false, false, 1000, 2, 0, true },  // move time reached, even in iteration 2
     { false, 1000, 0, false, false, 999, 5, 0, false },
-    { false, 0, 5000, false, false, 0, 2, 9000, true },   // node limit from the first node on
+    { false, 0, 5000, false, false, 0, 2, 9000, true },  // node limit from the first node on
     { false, 0, 5000, false, false, 0, 1, 5000, true },
     { false, 0, 5000, false, false, 0, 1, 4999, false },
     { false, 0, 5000, false, false, 0, 3, 5000, true },
     { false, 0, 5000, false, false, 0, 3, 4999, false },
-    { true, 0, 0, false, false, 2001, 2, 0, true },       // hard limit from the first node on
+    { true, 0, 0, false, false, 2001, 2, 0, true },  // hard limit from the first node on
     { true, 0, 0, false, false, 2001, 1, 0, true },
     { true, 0, 0, false, false, 2000, 1, 0, false },
-    { true, 0, 0, true, false, 1001, 2, 0, false },       // the plan ends no early iteration
+    { true, 0, 0, true, false, 1001, 2, 0, false },  // the plan ends no early iteration
     { true, 0, 0, false, false, 2001, 3, 0, true },
     { true, 0, 0, false, false, 2000, 3, 0, false },
-    { true, 0, 0, true, false, 1001, 3, 0, true },        // plan spent on the first root move
-    { true, 0, 0, true, true, 1001, 3, 0, false },        // ... unless the pass failed low
-    { true, 0, 0, false, false, 1001, 3, 0, false },      // ... or a later move is searched
-    { false, 0, 0, true, false, 5000, 9, 0, false },      // unmanaged: the clock is no limit
+    { true, 0, 0, true, false, 1001, 3, 0, true },    // plan spent on the first root move
+    { true, 0, 0, true, true, 1001, 3, 0, false },    // ... unless the pass failed low
+    { true, 0, 0, false, false, 1001, 3, 0, false },  // ... or a later move is searched
+    { false, 0, 0, true, false, 5000, 9, 0, false },  // unmanaged: the clock is no limit
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.t << " " << c.iteration << " " << c.nodes);
@@ -155,7 +157,7 @@ TEST(TimePlanTest, PonderhitEndsSearchOnlyWhenTimeIsOverOrStopWasWanted) {
   sc.AbsoluteMaxSearchTime = 2000;
   EXPECT_FALSE(sc.ponderhit_ends_search(500, 5));
   EXPECT_TRUE(sc.ponderhit_ends_search(2001, 5));
-  EXPECT_TRUE(sc.ponderhit_ends_search(2001, 2));   // the hard limit holds from the start
+  EXPECT_TRUE(sc.ponderhit_ends_search(2001, 2));  // the hard limit holds from the start
   EXPECT_FALSE(sc.ponderhit_ends_search(2000, 2));
   EXPECT_FALSE(sc.ponderhit_ends_search(1500, 2));
   sc.StopOnPonderhit = true;
@@ -185,7 +187,8 @@ const StopCase StopCases[] = {
   { "two mates in a row", true, false, 0, 6, 5, 29990, 29980, 0, 0, false, 0, 1000, 0, true, false, 0 },
   { "being mated twice", true, false, 0, 7, 5, -29990, -29990, 0, 0, false, 0, 1000, 0, true, false, 0 },
   { "one mate only", true, false, 0, 6, 5, 29990, 100, 0, 0, false, 0, 1000, 0, false, false, 0 },
-  { "mates before iteration 6", true, false, 0, 5, 5, 29990, 29980, 0, 0, false, 0, 1000, 0, false, false, 0 },
+  { "mates before iteration 6", true, false, 0, 5, 5, 29990, 29980, 0, 0, false, 0, 1000, 0, false, false,
+    0 },
   { "easy move, 86% of nodes", true, false, 0, 8, 5, 10, 10, 0, 0, true, 860, 1000, 81, true, false, 0 },
   { "easy move, too early", true, false, 0, 8, 5, 10, 10, 0, 0, true, 860, 1000, 80, false, false, 0 },
   { "easy move, 99% of nodes", true, false, 0, 8, 5, 10, 10, 0, 0, true, 990, 1000, 41, true, false, 0 },
@@ -193,12 +196,15 @@ const StopCase StopCases[] = {
   { "no easy move", true, false, 0, 8, 5, 10, 10, 0, 0, false, 990, 1000, 81, false, false, 0 },
   { "most of the time gone", true, false, 0, 4, 5, 10, 10, 0, 0, false, 0, 1000, 801, true, false, 0 },
   { "time left", true, false, 0, 4, 5, 10, 10, 0, 0, false, 0, 1000, 800, false, false, 0 },
-  { "best move changed: more time", true, false, 0, 6, 5, 10, 10, 1, 0, false, 0, 1000, 801, false, false, 640 },
-  { "changed before: more time", true, false, 0, 6, 5, 10, 10, 0, 3, false, 0, 1000, 1000, false, false, 1278 },
+  { "best move changed: more time", true, false, 0, 6, 5, 10, 10, 1, 0, false, 0, 1000, 801, false, false,
+    640 },
+  { "changed before: more time", true, false, 0, 6, 5, 10, 10, 0, 3, false, 0, 1000, 1000, false, false,
+    1278 },
   { "extra time used up", true, false, 0, 6, 5, 10, 10, 1, 0, false, 0, 1000, 1201, true, false, 640 },
   { "no extra time after 50", true, false, 0, 51, 5, 10, 10, 1, 0, false, 0, 1000, 801, true, false, 0 },
   { "pondering: stop at ponderhit", true, true, 0, 6, 1, 10, 10, 0, 0, false, 0, 1000, 0, false, true, 0 },
-  { "unmanaged ignores the clock", false, false, 0, 6, 1, 29990, 29990, 0, 0, true, 990, 1000, 5000, false, false, 0 },
+  { "unmanaged ignores the clock", false, false, 0, 6, 1, 29990, 29990, 0, 0, true, 990, 1000, 5000, false,
+    false, 0 },
   { "depth limit reached", false, false, 5, 5, 5, 10, 10, 0, 0, false, 0, 1000, 0, true, false, 0 },
   { "depth limit ahead", false, false, 5, 4, 5, 10, 10, 0, 0, false, 0, 1000, 0, false, false, 0 },
   { "last iteration", true, false, 0, PLY_MAX, 5, 10, 10, 0, 0, false, 0, 1000, 0, true, false, 0 },

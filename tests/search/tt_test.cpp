@@ -36,8 +36,10 @@ Move mv(const char* from, const char* to) {
 }
 
 TEST_F(TTTest, SizeIsLargestPowerOfTwoThatFitsAndResizeEmpties) {
-  const struct { size_t mb; size_t clusters; } cases[] = {
-    {4, 65536}, {5, 65536}, {7, 65536}, {8, 131072}, {32, 524288}};
+  const struct {
+    size_t mb;
+    size_t clusters;
+  } cases[] = { { 4, 65536 }, { 5, 65536 }, { 7, 65536 }, { 8, 131072 }, { 32, 524288 } };
   for (const auto& c : cases) {
     TranspositionTable t;
     t.set_size(c.mb);
@@ -73,26 +75,25 @@ TEST_F(TTTest, TakesTheLargestTableTheFreeMemoryHolds) {
     { 300 * MB, Unknown, 0, 256, 128 },     // 64 MB kept: 256 would leave 44
     { 320 * MB, Unknown, 0, 256, 256 },     // 256 and 64 MB exactly
     { 320 * MB - 1, Unknown, 0, 256, 128 },
-    { 80 * MB, Unknown, 0, 32, 32 },        // a quarter: 20 MB kept
-    { 60 * MB, Unknown, 0, 32, 32 },        // below 64 MB free
+    { 80 * MB, Unknown, 0, 32, 32 },  // a quarter: 20 MB kept
+    { 60 * MB, Unknown, 0, 32, 32 },  // below 64 MB free
     { 40 * MB, Unknown, 0, 32, 16 },
-    { 10 * MB, Unknown, 0, 32, 4 },         // halved down to the smallest
-    { 5592405, Unknown, 0, 32, 4 },         // 4 MB and a quarter of the free memory, exactly
-    { 5592404, Unknown, 0, 32, 0 },         // a byte less
-    { 5592404, Unknown, 0, 1, 1 },          // below the smallest, only the size asked for
+    { 10 * MB, Unknown, 0, 32, 4 },  // halved down to the smallest
+    { 5592405, Unknown, 0, 32, 4 },  // 4 MB and a quarter of the free memory, exactly
+    { 5592404, Unknown, 0, 32, 0 },  // a byte less
+    { 5592404, Unknown, 0, 1, 1 },   // below the smallest, only the size asked for
     { 0, Unknown, 0, 4, 0 },
-    { 10 * MB, Unknown, 4 * MB, 32, 0 },    // the caches' reserve takes what 4 MB needed
+    { 10 * MB, Unknown, 4 * MB, 32, 0 },  // the caches' reserve takes what 4 MB needed
     { 40 * MB, Unknown, 4 * MB, 32, 16 },
-    { Unknown, 36 * MB, 0, 64, 32 },        // address space: 32 MB and 4 MB to spare
+    { Unknown, 36 * MB, 0, 64, 32 },  // address space: 32 MB and 4 MB to spare
     { Unknown, 36 * MB - 1, 0, 64, 16 },
-    { Unknown, 36 * MB, 1, 64, 16 },        // and the reserve counts there too
+    { Unknown, 36 * MB, 1, 64, 16 },  // and the reserve counts there too
     { Unknown, 8 * MB - 1, 0, 64, 0 },
-    { 3072 * MB, 100 * MB, 0, 1024, 64 },   // the tighter of the two decides
+    { 3072 * MB, 100 * MB, 0, 1024, 64 },  // the tighter of the two decides
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.freeBytes << " bytes free, " << c.spaceBytes
-                                    << " of address space, " << c.reserve << " reserved, "
-                                    << c.askedMb << " MB asked");
+    SCOPED_TRACE(testing::Message() << c.freeBytes << " bytes free, " << c.spaceBytes << " of address space, "
+                                    << c.reserve << " reserved, " << c.askedMb << " MB asked");
     report_free_memory(c.freeBytes);
     report_free_address_space(c.spaceBytes);
     TranspositionTable t;
@@ -112,7 +113,11 @@ TEST_F(TTTest, TakesTheLargestTableTheFreeMemoryHolds) {
 // Smaller sizes are not taken in its place, and there is never no table.
 TEST_F(TTTest, AResizeThatCannotBeMetKeepsATable) {
   const uint64_t MB = uint64_t(1) << 20;
-  const struct { uint64_t freeMb; size_t askedMb, gotMb; bool kept; } cases[] = {
+  const struct {
+    uint64_t freeMb;
+    size_t askedMb, gotMb;
+    bool kept;
+  } cases[] = {
     { 0, 64, 32, true },    // 32 MB held: 64 does not fit, 32 is the old one
     { 20, 64, 32, true },   // 52 MB counted: 64 does not fit either
     { 60, 64, 64, false },  // 92 MB counted: 64 fits, 23 kept
@@ -135,7 +140,7 @@ TEST_F(TTTest, AResizeThatCannotBeMetKeepsATable) {
 
 TEST_F(TTTest, ClustersAreCacheLines) {
   EXPECT_EQ(sizeof(TTCluster), 64u);
-  for (uint32_t low : {0u, 1u, 777u, 65535u}) {
+  for (uint32_t low : { 0u, 1u, 777u, 65535u }) {
     tt.store(key_of(9, low), Value(1), VALUE_TYPE_LOWER, Depth(2), MOVE_NONE);
     const TTEntry* e = tt.retrieve(key_of(9, low));
     ASSERT_NE(e, nullptr);
@@ -154,10 +159,15 @@ TEST_F(TTTest, UnsizedTableHasNothingAndIgnoresStores) {
 TEST_F(TTTest, FieldsRoundTrip) {
   tt.new_search();
   tt.new_search();
-  const struct { Value v; ValueType t; Depth d; Move m; } cases[] = {
-    {Value(-29990), VALUE_TYPE_UPPER, Depth(-254), make_promotion_move(SQ_A7, SQ_B8, KNIGHT)},
-    {VALUE_NONE, VALUE_TYPE_NS_LO, Depth(200), make_castle_move(SQ_E1, SQ_H1)},
-    {Value(0), VALUE_TYPE_EV_UP, Depth(0), make_ep_move(SQ_E5, SQ_D6)},
+  const struct {
+    Value v;
+    ValueType t;
+    Depth d;
+    Move m;
+  } cases[] = {
+    { Value(-29990), VALUE_TYPE_UPPER, Depth(-254), make_promotion_move(SQ_A7, SQ_B8, KNIGHT) },
+    { VALUE_NONE, VALUE_TYPE_NS_LO, Depth(200), make_castle_move(SQ_E1, SQ_H1) },
+    { Value(0), VALUE_TYPE_EV_UP, Depth(0), make_ep_move(SQ_E5, SQ_D6) },
   };
   uint32_t high = 0xFFFFFFFFu;
   for (const auto& c : cases) {
@@ -214,7 +224,7 @@ int evicted(const TranspositionTable& t) {
 }
 
 TEST_F(TTTest, ReplacementPrefersOldThenShallowThenEarliest) {
-  const int depths[5] = {10, 4, 4, 8, 6};
+  const int depths[5] = { 10, 4, 4, 8, 6 };
 
   fill_cluster(tt, depths);
   tt.store(key_of(100), Value(0), VALUE_TYPE_EXACT, Depth(20), MOVE_NONE);
@@ -226,7 +236,7 @@ TEST_F(TTTest, ReplacementPrefersOldThenShallowThenEarliest) {
   tt.clear();
   fill_cluster(tt, depths);
   tt.new_search();
-  for (int i : {0, 1, 2, 4})
+  for (int i : { 0, 1, 2, 4 })
     tt.store(key_of(i + 1), Value(i), VALUE_TYPE_EXACT, Depth(depths[i]), MOVE_NONE);
   tt.store(key_of(100), Value(0), VALUE_TYPE_EXACT, Depth(1), MOVE_NONE);
   EXPECT_EQ(evicted(tt), 4);
@@ -238,7 +248,7 @@ TEST_F(TTTest, ReplacementPrefersOldThenShallowThenEarliest) {
   tt.store(key_of(100), Value(0), VALUE_TYPE_EXACT, Depth(1), MOVE_NONE);
   EXPECT_EQ(evicted(tt), 2);
   tt.clear();
-  const int flat[5] = {6, 6, 6, 6, 6};
+  const int flat[5] = { 6, 6, 6, 6, 6 };
   fill_cluster(tt, flat);
   tt.store(key_of(100), Value(0), VALUE_TYPE_EXACT, Depth(1), MOVE_NONE);
   EXPECT_EQ(evicted(tt), 1);
@@ -282,17 +292,18 @@ TEST_F(TTTest, FillEstimateAddsTheStoresOfEveryWriter) {
 // after every resize; another table leaves the hint alone.
 TEST_F(TTTest, MoveMakingHintsAtTheEngineTablesClusters) {
   const size_t engineMb = TT.size_mb();
-  for (size_t mb : {size_t(4), size_t(8)}) {
+  for (size_t mb : { size_t(4), size_t(8) }) {
     SCOPED_TRACE(mb);
     ASSERT_TRUE(TT.set_size(mb));
     EXPECT_EQ(TT.cluster_count() - 1, size_t(PrefetchTarget.mask));
-    for (uint32_t low : {0u, 1u, 12345u, 0xFFFFFFFFu}) {
+    for (uint32_t low : { 0u, 1u, 12345u, 0xFFFFFFFFu }) {
       Key k = key_of(77, low);
       TT.store(k, Value(1), VALUE_TYPE_EXACT, Depth(2), MOVE_NONE);
       const TTEntry* e = TT.retrieve(k);
       ASSERT_NE(nullptr, e);
       uintptr_t line = reinterpret_cast<uintptr_t>(e) & ~uintptr_t(63);
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(PrefetchTarget.lines + size_t(low & PrefetchTarget.mask) * 64), line)
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(PrefetchTarget.lines + size_t(low & PrefetchTarget.mask) * 64),
+                line)
           << low;
     }
   }
@@ -343,8 +354,7 @@ TEST_F(TTTest, ConcurrentStoresAndProbes) {
 }
 
 // Plays coordinate moves from the position, checking each is legal.
-bool play(Position& pos, const std::vector<std::string>& line, std::vector<Move>& moves,
-          StateInfo* st) {
+bool play(Position& pos, const std::vector<std::string>& line, std::vector<Move>& moves, StateInfo* st) {
   for (size_t i = 0; i < line.size(); i++) {
     Move m = move_from_string(pos, line[i]);
     if (!move_is_legal(pos, m))
@@ -361,7 +371,7 @@ TEST_F(TTTest, InsertedVariationIsExtractedAndCallerPositionUnchanged) {
   std::vector<Move> line;
   StateInfo st[16];
   Position scratch(root);
-  ASSERT_TRUE(play(scratch, {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5"}, line, st));
+  ASSERT_TRUE(play(scratch, { "e2e4", "e7e5", "g1f3", "b8c6", "f1b5" }, line, st));
 
   Move pv[PLY_MAX_PLUS_2];
   for (size_t i = 0; i < line.size(); i++)
@@ -379,7 +389,7 @@ TEST_F(TTTest, InsertedVariationIsExtractedAndCallerPositionUnchanged) {
   EXPECT_EQ(e->depth(), Depth(-254));
 
   // From an empty variation and from a partial one, the whole line comes back.
-  for (int known : {0, 2}) {
+  for (int known : { 0, 2 }) {
     Move out[PLY_MAX_PLUS_2];
     for (int i = 0; i < known; i++)
       out[i] = line[i];
@@ -402,13 +412,13 @@ TEST_F(TTTest, ExtractStopsAtIllegalMovesAndRepetitions) {
   StateInfo st[16];
   std::vector<Move> line;
   Position p(root);
-  ASSERT_TRUE(play(p, {"e2e4", "e7e5"}, line, st));
-  Move pv[PLY_MAX_PLUS_2] = {line[0], line[1], MOVE_NONE};
+  ASSERT_TRUE(play(p, { "e2e4", "e7e5" }, line, st));
+  Move pv[PLY_MAX_PLUS_2] = { line[0], line[1], MOVE_NONE };
   tt.insert_pv(root, pv);
   // A stale move for the position after 1.e4 e5: the black queen cannot go there.
   tt.store(p.get_key(), Value(0), VALUE_TYPE_EXACT, Depth(4), mv("d8", "d1"));
 
-  Move out[PLY_MAX_PLUS_2] = {MOVE_NONE};
+  Move out[PLY_MAX_PLUS_2] = { MOVE_NONE };
   tt.extract_pv(root, out, PLY_MAX);
   EXPECT_EQ(out[0], line[0]);
   EXPECT_EQ(out[1], line[1]);
@@ -419,10 +429,10 @@ TEST_F(TTTest, ExtractStopsAtIllegalMovesAndRepetitions) {
   tt.clear();
   Position q(root);
   std::vector<Move> cycle;
-  ASSERT_TRUE(play(q, {"g1f3", "g8f6", "f3g1", "f6g8"}, cycle, st));
-  Move cyc[PLY_MAX_PLUS_2] = {cycle[0], cycle[1], cycle[2], cycle[3], MOVE_NONE};
+  ASSERT_TRUE(play(q, { "g1f3", "g8f6", "f3g1", "f6g8" }, cycle, st));
+  Move cyc[PLY_MAX_PLUS_2] = { cycle[0], cycle[1], cycle[2], cycle[3], MOVE_NONE };
   tt.insert_pv(root, cyc);  // the fifth position is the root again: its entry holds g1f3
-  Move got[PLY_MAX_PLUS_2] = {MOVE_NONE};
+  Move got[PLY_MAX_PLUS_2] = { MOVE_NONE };
   tt.extract_pv(root, got, PLY_MAX);
   for (int i = 0; i < 4; i++)
     EXPECT_EQ(got[i], cycle[i]);
@@ -432,7 +442,10 @@ TEST_F(TTTest, ExtractStopsAtIllegalMovesAndRepetitions) {
 // Random table contents along random games: whatever extract_pv returns can be played.
 TEST_F(TTTest, ExtractedMovesAreAlwaysLegal) {
   uint32_t seed = 2024;
-  auto rnd = [&seed] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
+  auto rnd = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
 
   for (int game = 0; game < 20; game++) {
     tt.clear();
@@ -452,7 +465,7 @@ TEST_F(TTTest, ExtractedMovesAreAlwaysLegal) {
       pos.do_move(played, st[ply]);
     }
     Position root(StartFen);
-    Move out[PLY_MAX_PLUS_2] = {MOVE_NONE};
+    Move out[PLY_MAX_PLUS_2] = { MOVE_NONE };
     tt.extract_pv(root, out, PLY_MAX);
     Position check(root);
     StateInfo cst[PLY_MAX_PLUS_2];
@@ -463,7 +476,7 @@ TEST_F(TTTest, ExtractedMovesAreAlwaysLegal) {
       check.do_move(out[n], cst[n]);
     }
     // A shorter limit cuts the variation there.
-    Move cut[PLY_MAX_PLUS_2] = {MOVE_NONE};
+    Move cut[PLY_MAX_PLUS_2] = { MOVE_NONE };
     tt.extract_pv(root, cut, 3);
     int m = 0;
     while (cut[m] != MOVE_NONE)
