@@ -2,6 +2,8 @@
 #   make bench   build the 64-bit engine and run its short benchmark
 #   make signature  print the benchmark's node count as "Bench: N" (tests/data/bench-signature
 #                holds the expected figure; make test fails when they differ)
+#   make check-format  fail on a source clang-format 14 would lay out differently (make test
+#                runs it first)
 #   make test    build the 64-bit, 32-bit and sanitizer forms with their tests and run
 #                every test (the thread-sanitizer form runs only the tests of parallel
 #                searches); the one target that needs GoogleTest
@@ -35,7 +37,7 @@ BUILD_PGO := build-pgo
 PGO_DATA := $(abspath $(BUILD_PGO))-data
 VARNIC32 := $(abspath $(BUILD32))/varnic
 
-.PHONY: all exe build build32 build-asan build-tsan native pgo bench signature install deb test test64 test-asan test-tsan clean
+.PHONY: all exe build build32 build-asan build-tsan native pgo bench signature install deb test test64 test-asan test-tsan check-format clean
 
 ifeq ($(EXE),)
 all: build
@@ -112,7 +114,11 @@ test-tsan: build-tsan
 	TSAN_OPTIONS=halt_on_error=1 $(NORANDOM) ctest --test-dir $(BUILD_TSAN) --no-tests=error --output-on-failure -j $(JOBS) \
 	  -R '^(Threads|ThreadWork|ParallelProtocol)\.'
 
-test: test64 test-asan test-tsan
+# The sources as clang-format 14 lays them out under .clang-format.
+check-format:
+	bash tests/check_format.sh
+
+test: check-format test64 test-asan test-tsan
 
 # Run from the build directory: the benchmark appends its search log to bench.txt there.
 bench: build
