@@ -1,11 +1,10 @@
 // A small lock for the critical sections of the parallel search: a split point's
-// picker and shared result, and the booking of threads. Most are held for well
-// under a microsecond, so a waiting thread spins on it instead of sleeping in the
-// kernel and paying a wake-up on each hand-over. The longest holds are at the
-// root's split point: a thread with a new best move reads its variation from the
-// table there, and thread 0 reports it (the output line, the search log), both
-// under the lock; a thread that has spun a while gives its processor away now and
-// then.
+// picker and shared result, and the booking of threads. Nothing is printed, written
+// to a file or read from the table while one is held (the root's split point copies
+// in a new best move's variation, made beforehand, and reports it after letting go),
+// so the holds are short and a waiting thread spins instead of sleeping in the
+// kernel and paying a wake-up on each hand-over; a thread that has spun a while
+// gives its processor away now and then.
 #ifndef VARNIC_SEARCH_SPINLOCK_H
 #define VARNIC_SEARCH_SPINLOCK_H
 
