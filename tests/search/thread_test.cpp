@@ -691,11 +691,12 @@ TEST_F(Threads, StoppedThreadsValueIsNotTaken) {
     }
 }
 
-// A thread that leaves a split point (its moves ran out, or a cut-off) closes it to
-// late joins while it still counts among its threads: once the count is 0 the
-// master may make a new split point in the same slot, which a later store of the
-// flag would close by mistake.
-TEST_F(Threads, SplitPointIsClosedToJoinsBeforeItsLastThreadLeaves) {
+// A split point that its last thread has left (its moves ran out, or a cut-off) is
+// closed to joins and counts no thread, whichever way the move loop ended. That the
+// flag is cleared before the count drops, under the lock, is leave_split_point's
+// order for every loop; no other thread can see the order inside the lock, so this
+// checks what a joiner sees afterwards: the state the work function leaves.
+TEST_F(Threads, SplitPointIsClosedToJoinsOnceItsLastThreadHasLeft) {
   ASSERT_TRUE(helpers_asleep());
   search_alone();
   for (bool pvNode : { true, false })
