@@ -412,24 +412,25 @@ Value root_search(SearchContext& s, Position& pos, SearchStack ss[], RootMoveLis
       if (s.Control.Shared.AbortSearch)
         break;
 
+      assert(value >= -VALUE_INFINITE && value <= VALUE_INFINITE);
+
       // The move's cut-offs and nodes order the root moves in the next iteration.
       int64_t our, their;
       TM.get_beta_counters(pos.side_to_move(), our, their);
-      rml.set_beta_counters(i, our - ourBefore, their - theirBefore);
-      rml.set_move_nodes(i, int64_t(TM.nodes_searched()) - nodes);
+      const int64_t moveNodes = int64_t(TM.nodes_searched()) - nodes;
+      const bool best = value > alpha || i < s.MultiPV;
+      if (best) {
+        update_pv(ss, 0);
+        TT.extract_pv(pos, ss[0].pv, PLY_MAX);
+      }
+      settle_root_move(rml, i, moveNodes, our - ourBefore, their - theirBefore, best, value, ss[0].pv);
 
-      assert(value >= -VALUE_INFINITE && value <= VALUE_INFINITE);
-
-      if (value <= alpha && i >= s.MultiPV) {
-        rml.set_move_score(i, -VALUE_INFINITE);
+      if (!best) {
         // A move that failed high and then low on its re-search: the interface
         // hears of that too, so no bound it was shown stays without an answer.
         if (researched)
           send_pv_info(s.Control.Time, s.Control.Log, pos, ss[0].pv, it, alpha, beta, value);
       } else {
-        update_pv(ss, 0);
-        keep_root_move(pos, rml, i, value, ss[0].pv);
-
         if (s.MultiPV == 1) {
           // Best-move changes per iteration: the time rules give more time when the
           // best move keeps changing.

@@ -30,6 +30,16 @@ void keep_root_move(const Position& pos, RootMoveList& rml, int i, Value value, 
   record_root_move(rml, i, value, pv);
 }
 
+void settle_root_move(RootMoveList& rml, int i, int64_t nodes, int64_t ourCutOffs, int64_t theirCutOffs,
+                      bool best, Value value, const Move pv[]) {
+  rml.set_beta_counters(i, ourCutOffs, theirCutOffs);
+  rml.set_move_nodes(i, nodes);
+  if (best)
+    record_root_move(rml, i, value, pv);
+  else
+    rml.set_move_score(i, -VALUE_INFINITE);
+}
+
 int search_root_moves_together(Position& pos, SearchStack ss[], RootPass& pass, int first, Value& alpha,
                                Value beta, Depth depth) {
   pass.failHigh = -1;
@@ -242,19 +252,16 @@ void sp_search_root(SplitPoint* sp, int threadID, SearchStack ss[]) {
     // The nodes and cut-offs of this thread alone: the threads that helped below
     // it counted theirs in their own records.
     pass.done[i] = true;
-    rml.set_move_nodes(i, int64_t(self.nodes.load(std::memory_order_relaxed) - nodes));
-    rml.set_beta_counters(
-        i, int64_t(self.betaCutOffs[us].load(std::memory_order_relaxed) - our),
-        int64_t(self.betaCutOffs[opposite_color(us)].load(std::memory_order_relaxed) - their));
-
-    if (!better || value <= sp->alpha) {
-      rml.set_move_score(i, -VALUE_INFINITE);
+    const bool best = better && value > sp->alpha;
+    settle_root_move(rml, i, int64_t(self.nodes.load(std::memory_order_relaxed) - nodes),
+                     int64_t(self.betaCutOffs[us].load(std::memory_order_relaxed) - our),
+                     int64_t(self.betaCutOffs[opposite_color(us)].load(std::memory_order_relaxed) - their),
+                     best, value, ss[0].pv);
+    if (!best)
       continue;
-    }
 
-    // A new best move: its variation goes to the root's record and the list.
+    // A new best move: its variation also goes to the root's record.
     std::copy(ss[0].pv, ss[0].pv + PLY_MAX_PLUS_2, sp->parentSstack[0].pv);
-    record_root_move(rml, i, value, ss[0].pv);
     sp->bestValue = value;
     if (value >= beta) {
       pass.failHigh = i;

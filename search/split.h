@@ -68,6 +68,13 @@ void report_new_best_move(const Position& pos, RootPass& pass);
 void record_root_move(RootMoveList& rml, int i, Value value, const Move pv[]);
 void keep_root_move(const Position& pos, RootMoveList& rml, int i, Value value, Move pv[]);
 
+// How a root move's search ends in the list, whichever root loop searched it: its
+// nodes and cut-offs order the next iteration; a move that is not the best (or one
+// of the variations shown) is scored out of the way, one that is keeps its value and
+// its variation, already completed from the table.
+void settle_root_move(RootMoveList& rml, int i, int64_t nodes, int64_t ourCutOffs, int64_t theirCutOffs,
+                      bool best, Value value, const Move pv[]);
+
 // The shared move loops of a split point below the root (non-PV and PV nodes) and
 // at the root, run by the master and each of its slaves from their stack ss.
 void sp_search(SplitPoint* sp, int threadID, SearchStack ss[]);
