@@ -66,14 +66,7 @@ ShownChanges shown_changes(const std::string& out) {
 class BestMoveChanges : public InProcessSearch {
 protected:
   static std::string search(const std::string& fen, int depth, int clock = 0) {
-    Position pos(fen);
-    SearchLimits limits;
-    limits.depth = depth;
-    limits.time[WHITE] = limits.time[BLACK] = clock;
-    prepare(limits);
-    testing::internal::CaptureStdout();
-    think(pos, limits);
-    return testing::internal::GetCapturedStdout();
+    return search_output(fen, depth, clock);
   }
 };
 

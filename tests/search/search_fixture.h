@@ -9,11 +9,15 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "frontend/ucioption.h"
+#include "position/position.h"
+#include "search/context.h"
 #include "search/history.h"
 #include "search/search.h"
+#include "search/thread.h"
 #include "tests/test_support.h"
 
 class InProcessSearch : public ::testing::Test {
@@ -51,7 +55,42 @@ protected:
     limits.options = read_search_options();
   }
 
+  // A fresh search to a fixed depth; returns what it wrote on standard output. A
+  // clock below a second (which a depth limit leaves unused) makes thread 0 poll its
+  // input every thousand nodes of all threads together.
+  static std::string search_output(const std::string& fen, int depth, int clock = 0) {
+    Position pos(fen);
+    SearchLimits limits;
+    limits.depth = depth;
+    limits.time[WHITE] = limits.time[BLACK] = clock;
+    prepare(limits);
+    testing::internal::CaptureStdout();
+    think(pos, limits);
+    return testing::internal::GetCapturedStdout();
+  }
+
   static inline int InputWriter = -1;
+};
+
+// For the tests of the threads: the helpers stay ready to be booked even on a
+// machine busy with other work, where idle threads would otherwise sit out, and
+// node searches and split points driven by hand work for a search of their own
+// (think makes one per search).
+class ReadyHelpers : public InProcessSearch {
+protected:
+  void SetUp() override {
+    InProcessSearch::SetUp();
+    TM.allow_sitting_out(false);
+    context_.reset(new SearchContext);
+    outer_ = TM.set_context(context_.get());
+  }
+  void TearDown() override {
+    TM.set_context(outer_);
+    TM.allow_sitting_out(true);
+  }
+
+  std::unique_ptr<SearchContext> context_;
+  SearchContext* outer_ = nullptr;
 };
 
 #endif

@@ -93,38 +93,12 @@ private:
   std::string line_;
 };
 
-class Threads : public InProcessSearch {
+class Threads : public ReadyHelpers {
 protected:
-  // These tests need their helpers even on a machine busy with other work, where
-  // idle threads would otherwise sit out. The node searches and split points they
-  // drive by hand work for a search of their own (think makes one per search).
-  void SetUp() override {
-    InProcessSearch::SetUp();
-    TM.allow_sitting_out(false);
-    context_.reset(new SearchContext);
-    outer_ = TM.set_context(context_.get());
-  }
-  void TearDown() override {
-    TM.set_context(outer_);
-    TM.allow_sitting_out(true);
-  }
-
-  std::unique_ptr<SearchContext> context_;
-  SearchContext* outer_ = nullptr;
-
-  // A fresh search to a fixed depth with the given thread count; returns stdout. A
-  // clock below a second (which a depth limit leaves unused) makes thread 0 poll its
-  // input every thousand nodes of all threads together.
+  // A fresh search to a fixed depth with the given thread count; returns stdout.
   static std::string search(const std::string& fen, int depth, int threads, int clock = 0) {
     change_option(OptionThreads, std::to_string(threads));
-    Position pos(fen);
-    SearchLimits limits;
-    limits.depth = depth;
-    limits.time[WHITE] = limits.time[BLACK] = clock;
-    prepare(limits);
-    testing::internal::CaptureStdout();
-    think(pos, limits);
-    return testing::internal::GetCapturedStdout();
+    return search_output(fen, depth, clock);
   }
 
   // Waits (bounded) until every helper is asleep (a helper never started counts as asleep).

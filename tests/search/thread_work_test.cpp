@@ -34,25 +34,8 @@ namespace {
 
 const char* const Middlegame = "r1bq1r1k/b1p1npp1/p2p3p/1p6/3PP3/1B2NN2/PP3PPP/R2Q1RK1 w - - 1 16";
 
-class ThreadWork : public InProcessSearch {
+class ThreadWork : public ReadyHelpers {
 protected:
-  // The helpers stay ready to be booked on a machine busy with other work, where
-  // idle threads would otherwise sit out; node searches driven by hand work for a
-  // search of their own.
-  void SetUp() override {
-    InProcessSearch::SetUp();
-    TM.allow_sitting_out(false);
-    context_.reset(new SearchContext);
-    outer_ = TM.set_context(context_.get());
-  }
-  void TearDown() override {
-    TM.set_context(outer_);
-    TM.allow_sitting_out(true);
-  }
-
-  std::unique_ptr<SearchContext> context_;
-  SearchContext* outer_ = nullptr;
-
   // The threads that must search with "Threads" n: those beyond the processors this
   // process may use sleep through the search.
   static int working_threads(int n) { return std::min(n, usable_cpu_count()); }
